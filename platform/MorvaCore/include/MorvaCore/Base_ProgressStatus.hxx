@@ -1,0 +1,83 @@
+// Progress and cancellation of one long operation, shared by the steps nested in it.
+#ifndef MorvaCore_Base_ProgressStatus_HeaderFile
+#define MorvaCore_Base_ProgressStatus_HeaderFile
+
+#include <MorvaCore/MorvaCore_Export.hxx>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+namespace morva {
+
+namespace internal {
+class Base_ProgressStatusImpl;
+}
+
+// A handle over a shared progress state: a value from 0 to 100, a cancel flag and the
+// observers that are told of each change. Copies and assignments share the state, so
+// a nested writer or parser that is handed the caller's status (operator=) reports into
+// the caller's progress bar and sees the caller's cancel.
+class MORVACORE_EXPORT Base_ProgressStatus
+{
+public:
+    using Observer = std::function<void(double value)>;
+    using ObserverId = std::size_t;
+
+    // A new, independent state at 0, not cancelled.
+    Base_ProgressStatus();
+    Base_ProgressStatus(const Base_ProgressStatus& other) noexcept;
+    Base_ProgressStatus& operator=(const Base_ProgressStatus& other) noexcept;
+    ~Base_ProgressStatus();
+
+    // Asks the operation to stop; it stops at its next check.
+    void Cancel() noexcept;
+    bool WasCanceled() const noexcept;
+
+    // The current value, 0 to 100.
+    double Value() const noexcept;
+    // Moves the value (clamped to 0..100; never moves back) and tells the observers.
+    void SetValue(double value) const;
+
+    // Observers receive every new value; they are called on the thread that reports.
+    ObserverId Register(Observer observer) const;
+    void Unregister(ObserverId id) const;
+
+    // True when both handles share one state.
+    bool IsSameAs(const Base_ProgressStatus& other) const noexcept { return myImpl == other.myImpl; }
+
+private:
+    std::shared_ptr<internal::Base_ProgressStatusImpl> myImpl;
+};
+
+// One step of an operation: it owns a part [begin, end] of its parent's range, and
+// reports its own progress as a fraction of that part. Nested scopes divide the part
+// of their parent. Destroying a scope completes its part.
+class MORVACORE_EXPORT Base_ProgressScope
+{
+public:
+    // The whole range that is still ahead of the status.
+    explicit Base_ProgressScope(const Base_ProgressStatus& status);
+    // The next `weight` (0..1) of the parent scope's part.
+    Base_ProgressScope(Base_ProgressScope& parent, double weight);
+    ~Base_ProgressScope();
+
+    Base_ProgressScope(const Base_ProgressScope&) = delete;
+    Base_ProgressScope& operator=(const Base_ProgressScope&) = delete;
+
+    // Progress within this scope, 0..1.
+    void SetFraction(double fraction);
+    bool WasCanceled() const noexcept { return myStatus.WasCanceled(); }
+    const Base_ProgressStatus& Status() const noexcept { return myStatus; }
+
+private:
+    Base_ProgressStatus myStatus;
+    Base_ProgressScope* myParent;
+    double myBegin;
+    double myEnd;
+    double myCursor; // where the next child scope begins
+};
+
+} // namespace morva
+
+#endif

@@ -1,0 +1,160 @@
+// Parts, assemblies and instances.
+#include "ModelData_Impl.hxx"
+
+namespace morva {
+
+using namespace internal;
+
+namespace {
+const std::vector<ModelData_PolyRepresentation> theNoRepresentations;
+const std::vector<ModelData_Instance> theNoInstances;
+const ModelData_Transformation theIdentity;
+} // namespace
+
+ModelData_SceneGraphElement::ModelData_SceneGraphElement(const ModelData_BaseObject& object) noexcept
+{
+    if (CompareType(object)) {
+        myImpl = object.ImplHandle();
+    }
+}
+
+bool ModelData_SceneGraphElement::CompareType(const ModelData_BaseObject& o) noexcept
+{
+    const auto k = o.Kind();
+    return k == ModelData_ObjectKind::Part || k == ModelData_ObjectKind::Assembly ||
+           k == ModelData_ObjectKind::Instance;
+}
+
+ModelData_Appearance ModelData_SceneGraphElement::Appearance() const
+{
+    return myImpl ? static_cast<ModelData_SceneGraphElementImpl&>(*myImpl).myAppearance : ModelData_Appearance();
+}
+
+void ModelData_SceneGraphElement::SetAppearance(const ModelData_Appearance& appearance)
+{
+    ImplOf<ModelData_SceneGraphElementImpl>(*this, "SetAppearance").myAppearance = appearance;
+}
+
+ModelData_PMITable ModelData_SceneGraphElement::PMI() const
+{
+    return myImpl ? static_cast<ModelData_SceneGraphElementImpl&>(*myImpl).myPMI : ModelData_PMITable::Null();
+}
+
+void ModelData_SceneGraphElement::SetPMI(const ModelData_PMITable& table)
+{
+    ImplOf<ModelData_SceneGraphElementImpl>(*this, "SetPMI").myPMI = table;
+}
+
+ModelData_Part::ModelData_Part(const Base_UTF16String& name)
+    : ModelData_SceneGraphElement(MakeImpl<ModelData_PartImpl>())
+{
+    myImpl->myName = name;
+}
+
+ModelData_Part::ModelData_Part(const ModelData_BaseObject& object) noexcept
+{
+    if (CompareType(object)) {
+        myImpl = object.ImplHandle();
+    }
+}
+
+ModelData_Part ModelData_Part::Null() noexcept { return ModelData_Part(NullTag()); }
+
+void ModelData_Part::AddRepresentation(const ModelData_PolyRepresentation& representation)
+{
+    if (representation.IsNull()) {
+        throw BaseError_InvalidArgument("ModelData_Part::AddRepresentation: the representation is null");
+    }
+    ImplOf<ModelData_PartImpl>(*this, "ModelData_Part::AddRepresentation").myRepresentations.push_back(representation);
+}
+
+const std::vector<ModelData_PolyRepresentation>& ModelData_Part::PolyRepresentations() const
+{
+    return myImpl ? static_cast<ModelData_PartImpl&>(*myImpl).myRepresentations : theNoRepresentations;
+}
+
+ModelData_Instance::ModelData_Instance(const ModelData_BaseObject& object) noexcept
+{
+    if (CompareType(object)) {
+        myImpl = object.ImplHandle();
+    }
+}
+
+ModelData_Instance::ModelData_Instance(const ModelData_SceneGraphElement& reference,
+                                       const ModelData_Transformation& transformation, const Base_UTF16String& name)
+    : ModelData_SceneGraphElement(MakeImpl<ModelData_InstanceImpl>())
+{
+    if (reference.IsNull()) {
+        throw BaseError_InvalidArgument("ModelData_Instance: the referenced element is null");
+    }
+    auto& impl = static_cast<ModelData_InstanceImpl&>(*myImpl);
+    impl.myName = name;
+    impl.myReference = reference;
+    impl.myTransformation = transformation;
+}
+
+ModelData_SceneGraphElement ModelData_Instance::Reference() const
+{
+    return myImpl ? static_cast<ModelData_InstanceImpl&>(*myImpl).myReference : ModelData_SceneGraphElement();
+}
+
+const ModelData_Transformation& ModelData_Instance::Transformation() const
+{
+    return myImpl ? static_cast<ModelData_InstanceImpl&>(*myImpl).myTransformation : theIdentity;
+}
+
+void ModelData_Instance::SetTransformation(const ModelData_Transformation& transformation)
+{
+    ImplOf<ModelData_InstanceImpl>(*this, "ModelData_Instance::SetTransformation").myTransformation = transformation;
+}
+
+ModelData_Assembly::ModelData_Assembly(const Base_UTF16String& name)
+    : ModelData_SceneGraphElement(MakeImpl<ModelData_AssemblyImpl>())
+{
+    myImpl->myName = name;
+}
+
+ModelData_Assembly::ModelData_Assembly(const ModelData_BaseObject& object) noexcept
+{
+    if (CompareType(object)) {
+        myImpl = object.ImplHandle();
+    } else {
+        myImpl.reset();
+    }
+}
+
+ModelData_Instance ModelData_Assembly::AddInstance(const ModelData_SceneGraphElement& element,
+                                                   const ModelData_Transformation& transformation,
+                                                   const Base_UTF16String& name)
+{
+    auto& impl = ImplOf<ModelData_AssemblyImpl>(*this, "ModelData_Assembly::AddInstance");
+    ModelData_Instance instance(element, transformation, name);
+    impl.myInstances.push_back(instance);
+    return instance;
+}
+
+ModelData_Instance ModelData_Assembly::AddInstance(const ModelData_SceneGraphElement& element,
+                                                   const Base_UTF16String& name)
+{
+    return AddInstance(element, ModelData_Transformation(), name);
+}
+
+void ModelData_Assembly::AddInstance(const ModelData_Instance& instance)
+{
+    if (instance.IsNull()) {
+        throw BaseError_InvalidArgument("ModelData_Assembly::AddInstance: the instance is null");
+    }
+    ImplOf<ModelData_AssemblyImpl>(*this, "ModelData_Assembly::AddInstance").myInstances.push_back(instance);
+}
+
+std::size_t ModelData_Assembly::NumberOfInstances() const { return Instances().size(); }
+
+const std::vector<ModelData_Instance>& ModelData_Assembly::Instances() const
+{
+    return myImpl ? static_cast<ModelData_AssemblyImpl&>(*myImpl).myInstances : theNoInstances;
+}
+
+ModelData_SceneGraphElementFilter::~ModelData_SceneGraphElementFilter() = default;
+bool ModelData_SceneGraphElementFilter::operator()(const ModelData_SceneGraphElement&) const { return true; }
+
+} // namespace morva

@@ -1,0 +1,57 @@
+// Shared progress state, cancellation and nested scopes.
+#include <MorvaCore/Base_ProgressStatus.hxx>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using morva::Base_ProgressScope;
+using morva::Base_ProgressStatus;
+
+TEST(Base_ProgressStatus, AssignmentSharesStateAndCancel)
+{
+    Base_ProgressStatus caller;
+    Base_ProgressStatus nested;
+    nested = caller;
+    caller.Cancel();
+    EXPECT_TRUE(nested.WasCanceled());
+    nested.SetValue(40);
+    EXPECT_DOUBLE_EQ(caller.Value(), 40);
+    EXPECT_TRUE(nested.IsSameAs(caller));
+    EXPECT_FALSE(Base_ProgressStatus().WasCanceled());
+}
+
+TEST(Base_ProgressStatus, ObserversSeeValuesThatOnlyMoveForward)
+{
+    Base_ProgressStatus status;
+    std::vector<double> seen;
+    auto id = status.Register([&](double v) { seen.push_back(v); });
+    status.SetValue(10);
+    status.SetValue(5);   // never backwards
+    status.SetValue(250); // clamped
+    status.Unregister(id);
+    status.SetValue(100);
+    EXPECT_EQ(seen, (std::vector<double>{10, 100}));
+}
+
+TEST(Base_ProgressScope, NestedScopesDivideTheRange)
+{
+    Base_ProgressStatus status;
+    {
+        Base_ProgressScope whole(status);
+        {
+            Base_ProgressScope first(whole, 0.25);
+            first.SetFraction(0.5);
+            EXPECT_DOUBLE_EQ(status.Value(), 12.5);
+        }
+        EXPECT_DOUBLE_EQ(status.Value(), 25);
+        {
+            Base_ProgressScope second(whole, 0.5);
+            Base_ProgressScope inner(second, 0.5);
+            inner.SetFraction(1.0);
+            EXPECT_DOUBLE_EQ(status.Value(), 50);
+        }
+        EXPECT_DOUBLE_EQ(status.Value(), 75);
+    }
+    EXPECT_DOUBLE_EQ(status.Value(), 100);
+}
