@@ -3,7 +3,9 @@
 #   cmake -DINPUT=script.js -DOUTPUT=out.cxx -DHEADER=Header.hxx -DSYMBOL=Name -P EmbedText.cmake
 # Whole-line "//" comments and blank lines are dropped, every line is trimmed, and the
 # lines are joined with one space; the script must therefore end its statements with
-# semicolons and keep "//" comments on lines of their own.
+# semicolons and keep "//" comments on lines of their own. file(STRINGS) treats an
+# unbalanced "[" as the start of a bracket argument and merges lines, so every line
+# keeps its square brackets balanced.
 file(STRINGS "${INPUT}" lines ENCODING UTF-8)
 set(out "")
 foreach(line IN LISTS lines)
