@@ -18,6 +18,7 @@ public:
     double value = 0.0;
     Base_ProgressStatus::ObserverId nextId = 1;
     std::vector<std::pair<Base_ProgressStatus::ObserverId, Base_ProgressStatus::Observer>> observers;
+    Base_ProgressScope* innermost = nullptr; // the open scope that new scopes nest in
 };
 
 } // namespace internal
@@ -73,16 +74,27 @@ void Base_ProgressStatus::Unregister(ObserverId id) const
 }
 
 Base_ProgressScope::Base_ProgressScope(const Base_ProgressStatus& status)
-    : myStatus(status), myParent(nullptr), myBegin(status.Value()), myEnd(100.0), myCursor(myBegin)
-{}
+    : myStatus(status), myParent(status.myImpl->innermost), myOuter(status.myImpl->innermost)
+{
+    if (myParent) {
+        myBegin = myParent->myCursor;
+        myEnd = myParent->myEnd;
+    } else {
+        myBegin = status.Value();
+        myEnd = 100.0;
+    }
+    myCursor = myBegin;
+    myStatus.myImpl->innermost = this;
+}
 
 Base_ProgressScope::Base_ProgressScope(Base_ProgressScope& parent, double weight)
-    : myStatus(parent.myStatus), myParent(&parent)
+    : myStatus(parent.myStatus), myParent(&parent), myOuter(parent.myStatus.myImpl->innermost)
 {
     weight = std::clamp(weight, 0.0, 1.0);
     myBegin = parent.myCursor;
     myEnd = std::min(parent.myEnd, myBegin + weight * (parent.myEnd - parent.myBegin));
     myCursor = myBegin;
+    myStatus.myImpl->innermost = this;
 }
 
 Base_ProgressScope::~Base_ProgressScope()
@@ -95,6 +107,7 @@ Base_ProgressScope::~Base_ProgressScope()
     if (myParent) {
         myParent->myCursor = std::max(myParent->myCursor, myEnd);
     }
+    myStatus.myImpl->innermost = myOuter;
 }
 
 void Base_ProgressScope::SetFraction(double fraction)

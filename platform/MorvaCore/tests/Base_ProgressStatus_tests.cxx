@@ -55,3 +55,23 @@ TEST(Base_ProgressScope, NestedScopesDivideTheRange)
     }
     EXPECT_DOUBLE_EQ(status.Value(), 100);
 }
+
+TEST(Base_ProgressScope, AScopeOnASharedStatusNestsInTheCallersStep)
+{
+    Base_ProgressStatus caller;
+    Base_ProgressScope transfer(caller);
+    {
+        Base_ProgressScope step(transfer, 0.5);
+        Base_ProgressStatus nested;
+        nested = caller;
+        {
+            Base_ProgressScope inner(nested); // a nested writer's own scope
+            inner.SetFraction(0.5);
+            EXPECT_DOUBLE_EQ(caller.Value(), 25);
+        }
+        EXPECT_DOUBLE_EQ(caller.Value(), 50);
+    }
+    Base_ProgressScope next(transfer, 0.5);
+    next.SetFraction(0.5);
+    EXPECT_DOUBLE_EQ(caller.Value(), 75);
+}

@@ -47,12 +47,16 @@ public:
     bool IsSameAs(const Base_ProgressStatus& other) const noexcept { return myImpl == other.myImpl; }
 
 private:
+    friend class Base_ProgressScope;
     std::shared_ptr<internal::Base_ProgressStatusImpl> myImpl;
 };
 
 // One step of an operation: it owns a part [begin, end] of its parent's range, and
 // reports its own progress as a fraction of that part. Nested scopes divide the part
-// of their parent. Destroying a scope completes its part.
+// of their parent. Destroying a scope completes its part. A scope made from a status
+// while another scope of the same status is open takes the rest of that scope's part,
+// so a nested writer or parser that opens its own scope on a shared status reports into
+// the step of its caller. Scopes of one status are opened and closed in stack order.
 class MORVACORE_EXPORT Base_ProgressScope
 {
 public:
@@ -73,6 +77,7 @@ public:
 private:
     Base_ProgressStatus myStatus;
     Base_ProgressScope* myParent;
+    Base_ProgressScope* myOuter; // the innermost open scope of the status when this one opened
     double myBegin;
     double myEnd;
     double myCursor; // where the next child scope begins
