@@ -1,0 +1,141 @@
+// Builds the 3D annotation of the page and its appearance, which draws the preview image.
+#include "X3DPDFModelWG/X3DPDFModelWG_PDFBuilder.hxx"
+
+#include "X3DPDFModelWG/X3DPDFModelWG_ContentNumber.hxx"
+
+#include <cmath>
+
+namespace morva {
+namespace internal {
+
+QPDFObjectHandle X3DPDFModelWG_PDFBuilder::CreateImageXObject(const std::string& imageBytes,
+                                                              std::int32_t width,
+                                                              std::int32_t height) const
+{
+    // The JPEG bytes go in as they are, under their own filter; nothing decodes them here.
+    QPDFObjectHandle image = QPDFObjectHandle::newStream(document.get(), imageBytes);
+    QPDFObjectHandle dict = image.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    dict.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
+    return image;
+}
+
+std::string X3DPDFModelWG_PDFBuilder::CreateImageDrawContent(const std::string& imageName, double x,
+                                                             double y, double width, double height,
+                                                             double b, double c)
+{
+    std::string content;
+    for (double operand : {width, b, c, height, x, y}) {
+        content += FormatContentNumber(operand);
+        content += ' ';
+    }
+    content += "cm\n";
+    content += "/" + imageName + " Do\n";
+    return content;
+}
+
+std::string X3DPDFModelWG_PDFBuilder::WrapInGraphicsState(const std::string& content)
+{
+    return "q\n" + content + "Q\n";
+}
+
+QPDFObjectHandle X3DPDFModelWG_PDFBuilder::Create3DAnnotation(double llx, double lly, double urx,
+                                                              double ury, double b, double c,
+                                                              const QPDFObjectHandle& image,
+                                                              const QPDFObjectHandle& stream3D) const
+{
+    const bool turned = rotation == 90;
+    const bool drawsPreview = DrawsPreview();
+
+    // One array object serves as the form's "/BBox" and the annotation's "/Rect".
+    const QPDFObjectHandle rect =
+        QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(llx, lly, urx, ury));
+
+    QPDFObjectHandle graphicsState = document->makeIndirectObject(QPDFObjectHandle::newDictionary());
+    graphicsState.replaceKey("/Type", QPDFObjectHandle::newName("/ExtGState"));
+    graphicsState.replaceKey("/CA", QPDFObjectHandle::newInteger(1));
+    graphicsState.replaceKey("/ca", QPDFObjectHandle::newInteger(1));
+
+    QPDFObjectHandle extGStates = QPDFObjectHandle::newDictionary();
+    extGStates.replaceKey("/GS0", graphicsState);
+
+    QPDFObjectHandle procSet = QPDFObjectHandle::newArray();
+    procSet.appendItem(QPDFObjectHandle::newName("/PDF"));
+    procSet.appendItem(QPDFObjectHandle::newName("/ImageC"));
+
+    const QPDFObjectHandle matrix = QPDFObjectHandle::newArray(
+        turned ? QPDFObjectHandle::Matrix(0.0, 1.0, -1.0, 0.0, 0.0, 0.0)
+               : QPDFObjectHandle::Matrix(1.0, 0.0, 0.0, 1.0, 0.0, 0.0));
+
+    QPDFObjectHandle xObjects = QPDFObjectHandle::newDictionary();
+    xObjects.replaceKey("/Im0", image);
+
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/ExtGState", extGStates);
+    resources.replaceKey("/ProcSet", procSet);
+    resources.replaceKey("/XObject", xObjects);
+
+    // Where the image's unit square goes inside the form. On a turned page the form is
+    // mapped through the rotated "/Matrix" and fitted onto the rectangle, which stretches
+    // its axes by h/w and w/h; the factors of the square root of 2 make the preview stand
+    // upright at about the size it has on an unturned page. The offsets use the page's
+    // sides crosswise on purpose: the form's x runs along the page's height.
+    const double w = urx - llx;
+    const double h = ury - lly;
+    double a = w;
+    double d = h;
+    double e = llx;
+    double f = lly;
+    if (turned) {
+        const double s = std::sqrt(2.0);
+        a = s * w;
+        d = (1.0 / s) * h;
+        e = pageHeight * 0.5 - w * 0.5;
+        f = pageWidth * 0.5 - h * 0.5;
+    }
+
+    std::string content;
+    if (drawsPreview) {
+        content = WrapInGraphicsState(CreateImageDrawContent("Im0", e, f, a, d, b, c));
+    }
+    QPDFObjectHandle form = QPDFObjectHandle::newStream(document.get(), content);
+    QPDFObjectHandle formDict = form.getDict();
+    formDict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    formDict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    formDict.replaceKey("/BBox", rect);
+    formDict.replaceKey("/Matrix", matrix);
+    if (drawsPreview) {
+        formDict.replaceKey("/Resources", resources);
+    }
+
+    QPDFObjectHandle appearance = QPDFObjectHandle::newDictionary();
+    appearance.replaceKey("/N", form);
+
+    QPDFObjectHandle border = QPDFObjectHandle::newDictionary();
+    border.replaceKey("/Type", QPDFObjectHandle::newName("/Border"));
+    border.replaceKey("/W", QPDFObjectHandle::newInteger(0));
+    border.replaceKey("/S", QPDFObjectHandle::newName("/S"));
+
+    QPDFObjectHandle activation = QPDFObjectHandle::newDictionary();
+    activation.replaceKey("/Style", QPDFObjectHandle::newName("/Embedded"));
+
+    QPDFObjectHandle annotation = document->makeIndirectObject(QPDFObjectHandle::newDictionary());
+    annotation.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+    annotation.replaceKey("/Subtype", QPDFObjectHandle::newName("/3D"));
+    annotation.replaceKey("/Rect", rect);
+    annotation.replaceKey("/AP", appearance);
+    annotation.replaceKey("/BS", border);
+    annotation.replaceKey("/3DD", stream3D);
+    annotation.replaceKey("/3DA", activation);
+    annotation.replaceKey("/NM", QPDFObjectHandle::newString("3D1"));
+    annotation.replaceKey("/Contents", QPDFObjectHandle::newString("3D Model"));
+    return annotation;
+}
+
+} // namespace internal
+} // namespace morva

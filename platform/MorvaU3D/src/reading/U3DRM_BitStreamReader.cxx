@@ -1,0 +1,340 @@
+// Reads the values of one U3D block's data through the ECMA-363 arithmetic decoder.
+#include "U3DRM_BitStreamReader.hxx"
+
+#include <MorvaCore/Base_Exception.hxx>
+
+#include <cstring>
+
+namespace morva {
+namespace internal {
+
+namespace {
+
+constexpr std::uint32_t theStaticFull = 0x400;
+constexpr std::uint32_t theMaxRange = theStaticFull + 0x3FFF;
+constexpr std::uint32_t theElephant = 0x1FFF;
+constexpr std::uint32_t theMaxSymbolInHistogram = 0xFFFF;
+constexpr std::uint32_t theHalfMask = 0x8000;
+constexpr std::uint32_t theNotHalfMask = 0x7FFF;
+constexpr std::uint32_t theQuarterMask = 0x4000;
+constexpr std::uint32_t theNotThreeQuarterMask = 0x3FFF;
+constexpr std::uint32_t theFastNotMask[5] = {0xFFFF, 0x7FFF, 0x3FFF, 0x1FFF, 0x0FFF};
+constexpr std::uint32_t theReadCount[16] = {4, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+// Reading may run this far past the data before the block counts as truncated: writers
+// that omit the closing flush leave the decoder a few bits short.
+constexpr std::size_t theSlackBits = 32;
+
+struct ReverseTable
+{
+    std::uint8_t Value[256];
+    ReverseTable() noexcept
+    {
+        for (unsigned i = 0; i < 256; ++i) {
+            unsigned r = 0;
+            for (unsigned b = 0; b < 8; ++b) {
+                if (i & (1u << b)) {
+                    r |= 1u << (7 - b);
+                }
+            }
+            Value[i] = static_cast<std::uint8_t>(r);
+        }
+    }
+};
+const ReverseTable theReverse;
+
+inline std::uint32_t Reverse15(std::uint32_t x) noexcept
+{
+    return (static_cast<std::uint32_t>(theReverse.Value[x & 0xFF]) << 7) |
+           (static_cast<std::uint32_t>(theReverse.Value[(x >> 8) & 0x7F]) >> 1);
+}
+
+} // namespace
+
+U3DRM_BitStreamReader::U3DRM_BitStreamReader(const unsigned char* data, std::size_t size, const char* blockName)
+    : myData(data), mySize(size), myBlockName(blockName)
+{
+}
+
+void U3DRM_BitStreamReader::Fail(const std::string& what) const
+{
+    throw BaseError_InvalidData(std::string("U3D ") + myBlockName + " block: " + what);
+}
+
+void U3DRM_BitStreamReader::CheckCount(std::uint64_t count, double minBitsPerItem, const char* what) const
+{
+    const double needed = static_cast<double>(count) * minBitsPerItem;
+    if (needed > static_cast<double>(RemainingBits()) + theSlackBits) {
+        Fail(std::string("expected at most ") +
+             std::to_string(static_cast<std::uint64_t>(static_cast<double>(RemainingBits()) / minBitsPerItem)) +
+             " " + what + " in the remaining " + std::to_string(RemainingBits() / 8) + " bytes, found a count of " +
+             std::to_string(count));
+    }
+}
+
+std::uint32_t U3DRM_BitStreamReader::PeekBits(std::size_t position, unsigned count) const noexcept
+{
+    // Bits are stored least significant first; bytes past the end read as zero.
+    std::size_t byte = position >> 3;
+    const unsigned shift = static_cast<unsigned>(position & 7);
+    std::uint64_t window = 0;
+    if (byte + 8 <= mySize) {
+        std::memcpy(&window, myData + byte, 8); // little-endian hosts only
+    } else {
+        for (unsigned i = 0; i < 8 && byte + i < mySize; ++i) {
+            window |= static_cast<std::uint64_t>(myData[byte + i]) << (8 * i);
+        }
+    }
+    return static_cast<std::uint32_t>((window >> shift) & ((1ull << count) - 1));
+}
+
+void U3DRM_BitStreamReader::CheckPosition()
+{
+    if (myBitPosition > mySize * 8 + theSlackBits) {
+        Fail("the data end before the values that the block declares (" + std::to_string(mySize) +
+             " bytes of data)");
+    }
+}
+
+U3DRM_BitStreamReader::Histogram& U3DRM_BitStreamReader::DynamicHistogram(std::uint32_t context)
+{
+    if (context >= myHistograms.size()) {
+        myHistograms.resize(context + 1);
+    }
+    return myHistograms[context];
+}
+
+void U3DRM_BitStreamReader::AddSymbol(std::uint32_t context, std::uint32_t symbol)
+{
+    if (context == 0 || context >= theStaticFull || symbol >= theMaxSymbolInHistogram) {
+        return;
+    }
+    Histogram& h = DynamicHistogram(context);
+    if (h.Counts.empty()) {
+        h.Counts.assign(1, 1);
+        h.Total = 1;
+    }
+    if (symbol >= h.Counts.size()) {
+        h.Counts.resize(symbol + 32, 0);
+    }
+    if (h.Total >= theElephant) {
+        std::uint32_t total = 0;
+        for (auto& c : h.Counts) {
+            c = static_cast<std::uint16_t>(c >> 1);
+            total += c;
+        }
+        h.Counts[0] = static_cast<std::uint16_t>(h.Counts[0] + 1);
+        h.Total = total + 1;
+    }
+    h.Counts[symbol] = static_cast<std::uint16_t>(h.Counts[symbol] + 1);
+    ++h.Total;
+}
+
+std::uint32_t U3DRM_BitStreamReader::ReadSymbol(std::uint32_t context)
+{
+    // The code word: one bit, the underflow bits skipped, then 15 more bits, read most
+    // significant first.
+    std::uint32_t code = PeekBits(myBitPosition, 1);
+    code = (code << 15) | Reverse15(PeekBits(myBitPosition + 1 + myUnderflow, 15));
+
+    std::uint32_t total;
+    std::uint32_t symbol;
+    std::uint32_t symbolCum;
+    std::uint32_t symbolFreq;
+    const std::uint32_t range = myHigh + 1 - myLow;
+    const bool dynamic = context != 0 && context < theStaticFull;
+    if (!dynamic) {
+        total = context == 0 ? 256 : context - theStaticFull;
+        const std::uint32_t cum = (total * (1 + code - myLow) - 1) / range;
+        symbol = cum + 1;
+        symbolCum = cum;
+        symbolFreq = 1;
+    } else {
+        Histogram& h = DynamicHistogram(context);
+        total = h.Counts.empty() ? 1 : h.Total;
+        const std::uint32_t cum = (total * (1 + code - myLow) - 1) / range;
+        symbol = 0;
+        symbolCum = 0;
+        symbolFreq = h.Counts.empty() ? 1 : h.Counts[0];
+        if (!h.Counts.empty() && cum != 0 && h.Total >= cum) {
+            // The largest symbol whose cumulative frequency does not exceed cum.
+            std::uint32_t below = 0;
+            for (std::size_t i = 0; i < h.Counts.size(); ++i) {
+                if (below > cum) {
+                    break;
+                }
+                if (h.Counts[i] != 0) {
+                    symbol = static_cast<std::uint32_t>(i);
+                    symbolCum = below;
+                }
+                below += h.Counts[i];
+            }
+            symbolFreq = h.Counts[symbol];
+        }
+    }
+
+    std::uint32_t low = myLow;
+    std::uint32_t high = myHigh;
+    high = low - 1 + range * (symbolCum + symbolFreq) / total;
+    low = low + range * symbolCum / total;
+    AddSymbol(context, symbol);
+
+    std::uint32_t bitCount = theReadCount[((low >> 12) ^ (high >> 12)) & 0xF];
+    low &= theFastNotMask[bitCount];
+    high &= theFastNotMask[bitCount];
+    high <<= bitCount;
+    low <<= bitCount;
+    high |= (1u << bitCount) - 1;
+    std::uint32_t maskedLow = theHalfMask & low;
+    std::uint32_t maskedHigh = theHalfMask & high;
+    while ((maskedLow | maskedHigh) == 0 || (maskedLow == theHalfMask && maskedHigh == theHalfMask)) {
+        low = (theNotHalfMask & low) << 1;
+        high = ((theNotHalfMask & high) << 1) | 1;
+        maskedLow = theHalfMask & low;
+        maskedHigh = theHalfMask & high;
+        ++bitCount;
+    }
+    const std::uint32_t savedBitsLow = maskedLow;
+    const std::uint32_t savedBitsHigh = maskedHigh;
+    if (bitCount > 0) {
+        bitCount += myUnderflow;
+        myUnderflow = 0;
+    }
+    maskedLow = theQuarterMask & low;
+    maskedHigh = theQuarterMask & high;
+    std::uint32_t underflow = 0;
+    while (maskedLow == 0x4000 && maskedHigh == 0) {
+        low &= theNotThreeQuarterMask;
+        high &= theNotThreeQuarterMask;
+        low += low;
+        high += high;
+        high |= 1;
+        maskedLow = theQuarterMask & low;
+        maskedHigh = theQuarterMask & high;
+        ++underflow;
+    }
+    myUnderflow += underflow;
+    myLow = (low | savedBitsLow) & 0xFFFF;
+    myHigh = (high | savedBitsHigh) & 0xFFFF;
+    myBitPosition += bitCount;
+    CheckPosition();
+    return symbol;
+}
+
+std::uint8_t U3DRM_BitStreamReader::ReadU8()
+{
+    if (myLow == 0 && myHigh == 0xFFFF && myUnderflow == 0) {
+        // Before any compressed value the coder passes bytes through unchanged.
+        if (myBitPosition + 8 > mySize * 8) {
+            myBitPosition += 8;
+            CheckPosition();
+            Fail("the data end before the values that the block declares (" + std::to_string(mySize) +
+                 " bytes of data)");
+        }
+        const std::uint8_t v = static_cast<std::uint8_t>(PeekBits(myBitPosition, 8));
+        myBitPosition += 8;
+        return v;
+    }
+    const std::uint32_t symbol = ReadSymbol(0);
+    return theReverse.Value[(symbol - 1) & 0xFF];
+}
+
+std::uint16_t U3DRM_BitStreamReader::ReadU16()
+{
+    const std::uint16_t low = ReadU8();
+    const std::uint16_t high = ReadU8();
+    return static_cast<std::uint16_t>(low | (high << 8));
+}
+
+std::uint32_t U3DRM_BitStreamReader::ReadU32()
+{
+    if (myLow == 0 && myHigh == 0xFFFF && myUnderflow == 0 && (myBitPosition & 7) == 0 &&
+        myBitPosition / 8 + 4 <= mySize) {
+        std::uint32_t v;
+        std::memcpy(&v, myData + myBitPosition / 8, 4);
+        myBitPosition += 32;
+        return v;
+    }
+    const std::uint32_t low = ReadU16();
+    const std::uint32_t high = ReadU16();
+    return low | (high << 16);
+}
+
+std::uint64_t U3DRM_BitStreamReader::ReadU64()
+{
+    const std::uint64_t low = ReadU32();
+    const std::uint64_t high = ReadU32();
+    return low | (high << 32);
+}
+
+float U3DRM_BitStreamReader::ReadF32()
+{
+    const std::uint32_t bits = ReadU32();
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+double U3DRM_BitStreamReader::ReadF64()
+{
+    const std::uint64_t bits = ReadU64();
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+
+std::string U3DRM_BitStreamReader::ReadString()
+{
+    const std::uint16_t length = ReadU16();
+    CheckCount(length, 1.0, "name bytes");
+    std::string s;
+    s.reserve(length);
+    for (std::uint16_t i = 0; i < length; ++i) {
+        s.push_back(static_cast<char>(ReadU8()));
+    }
+    return s;
+}
+
+std::uint32_t U3DRM_BitStreamReader::ReadCompressedU32(std::uint32_t context)
+{
+    if (context != 0 && context < theMaxRange) {
+        const std::uint32_t symbol = ReadSymbol(context);
+        if (symbol != 0) {
+            return symbol - 1;
+        }
+        const std::uint32_t v = ReadU32();
+        AddSymbol(context, v + 1);
+        return v;
+    }
+    return ReadU32();
+}
+
+std::uint16_t U3DRM_BitStreamReader::ReadCompressedU16(std::uint32_t context)
+{
+    if (context != 0 && context < theMaxRange) {
+        const std::uint32_t symbol = ReadSymbol(context);
+        if (symbol != 0) {
+            return static_cast<std::uint16_t>(symbol - 1);
+        }
+        const std::uint16_t v = ReadU16();
+        AddSymbol(context, v + 1u);
+        return v;
+    }
+    return ReadU16();
+}
+
+std::uint8_t U3DRM_BitStreamReader::ReadCompressedU8(std::uint32_t context)
+{
+    if (context != 0 && context < theMaxRange) {
+        const std::uint32_t symbol = ReadSymbol(context);
+        if (symbol != 0) {
+            return static_cast<std::uint8_t>(symbol - 1);
+        }
+        const std::uint8_t v = ReadU8();
+        AddSymbol(context, v + 1u);
+        return v;
+    }
+    return ReadU8();
+}
+
+} // namespace internal
+} // namespace morva

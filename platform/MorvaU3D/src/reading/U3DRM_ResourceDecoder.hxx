@@ -1,0 +1,78 @@
+// Decodes the geometry blocks of U3D model resources: CLOD meshes (declaration, base mesh,
+// progressive resolution updates), line sets and point sets.
+#ifndef MorvaU3D_U3DRM_ResourceDecoder_HeaderFile
+#define MorvaU3D_U3DRM_ResourceDecoder_HeaderFile
+
+#include <MorvaU3D/U3DBase_Model.hxx>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace morva {
+namespace internal {
+
+class U3DRM_BitStreamReader;
+
+// One resource being decoded: the resource itself and what the decoder keeps between its
+// blocks (quantisation factors, the faces or lines at each position, the last indices used).
+class U3DRM_ResourceDecoder
+{
+public:
+    // Reads a declaration block (after its name) and makes the resource it declares.
+    static std::unique_ptr<U3DRM_ResourceDecoder> ReadDeclaration(U3DSchema_ResourceKind kind, const std::string& name,
+                                                                  U3DRM_BitStreamReader& reader);
+
+    // Reads a base mesh continuation (after its name).
+    void ReadBaseMesh(U3DRM_BitStreamReader& reader);
+    // Reads a progressive mesh, line set or point set continuation (after its name).
+    void ReadProgressive(U3DRM_BitStreamReader& reader);
+
+    const std::shared_ptr<U3DSchema_ModelResource>& Resource() const noexcept { return myResource; }
+
+private:
+    U3DRM_ResourceDecoder() = default;
+
+    std::size_t LayerCount(std::uint32_t shading) const noexcept;
+    std::uint32_t ReadShading(U3DRM_BitStreamReader& reader);
+    void AddFaceToIndex(std::uint32_t face);
+    void BuildFaceIndex();
+    void ReadResolutionUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
+    void ReadLineUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
+    void ReadPointUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
+    std::array<float, 3> ReadPosition(U3DRM_BitStreamReader& reader, std::uint32_t split);
+    std::array<float, 4> ReadColorDiff(U3DRM_BitStreamReader& reader, std::uint32_t signContext, float iq);
+    std::array<float, 4> ReadTexCoordDiff(U3DRM_BitStreamReader& reader);
+    void CheckTotals(U3DRM_BitStreamReader& reader) const;
+
+    std::shared_ptr<U3DSchema_ModelResource> myResource;
+    bool myHasDiffuse = false;
+    bool myHasSpecular = false;
+    std::size_t myMaxLayers = 0;
+    std::uint32_t myDeclaredNormals = 0;
+    std::uint32_t myDeclaredDiffuse = 0;
+    std::uint32_t myDeclaredSpecular = 0;
+    std::uint32_t myDeclaredTexCoords = 0;
+    float myPositionIQ = 1;
+    float myNormalIQ = 1;
+    float myTexCoordIQ = 1;
+    float myDiffuseIQ = 1;
+    float mySpecularIQ = 1;
+    bool myBaseRead = false;
+
+    // Texture coordinate index per corner and layer (corner * myMaxLayers + layer).
+    std::vector<std::uint32_t> myCornerTexCoords;
+    // Elements using each position, largest element index first; built when first needed.
+    std::vector<std::vector<std::uint32_t>> myElementsAt;
+    bool myIndexBuilt = false;
+    // The indices used at the split, new and third corner of the previous new face.
+    std::array<std::uint32_t, 3> myLastDiffuse{{0, 0, 0}};
+    std::array<std::uint32_t, 3> myLastSpecular{{0, 0, 0}};
+    std::array<std::array<std::uint32_t, 8>, 3> myLastTexCoord{};
+};
+
+} // namespace internal
+} // namespace morva
+
+#endif

@@ -1,0 +1,43 @@
+// Turns a product model into the scene that the U3D file encodes.
+#ifndef MorvaU3D_U3DModelWG_SceneBuilder_HeaderFile
+#define MorvaU3D_U3DModelWG_SceneBuilder_HeaderFile
+
+#include "writing/U3DModelWG_Scene.hxx"
+
+namespace morva {
+
+class Base_WriterParametersImpl;
+class ModelData_Model;
+class ModelData_SceneGraphElementFilter;
+
+namespace internal {
+
+// Builds the scene by walking the model with its element visitor:
+// - root assembly: group node under the world ("" parent), identity;
+// - instance: group node named after the instance, under its assembly's node (or the
+//   world for a root instance), carrying the instance's transformation;
+// - assembly below an instance: group node named after the assembly, identity;
+// - part occurrence: group node named after the part, identity, whose direct children
+//   are model nodes named after the part (identity): one for the triangle sets of the
+//   part's first poly representation (a CLOD mesh), one for its polyline sets (a line set);
+// - each representation gives one mesh and one line-set resource, shared by every
+//   occurrence of the part;
+// - the colour of an occurrence is the appearance of the nearest element on its path
+//   that has one (the part itself first, then its instance, its assembly and so on up);
+//   each distinct colour gives one material and one lit texture shader (a separate
+//   shader for meshes with vertex colours, and for line sets an unlit shader over a
+//   material that also emits the colour);
+// - names that are empty become "Assembly", "Instance" or "Part"; a name met again in the
+//   file gets a suffix after it ("Bolt", "Bolt_1", ...; "BILLBOARD_LABEL_", "BILLBOARD_LABEL_1").
+// The scene points into the model's arrays: the model must outlive it unchanged.
+class U3DModelWG_SceneBuilder
+{
+public:
+    static U3DModelWG_Scene Build(const ModelData_Model& model, const ModelData_SceneGraphElementFilter& filter,
+                                  const Base_WriterParametersImpl& parameters);
+};
+
+} // namespace internal
+} // namespace morva
+
+#endif
