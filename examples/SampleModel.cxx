@@ -117,7 +117,7 @@ ModelData_Model MakeShaftSupport()
     // Bracket: a base plate and an upright web, 80 x 60 mm.
     MeshBuilder bracket;
     bracket.Box(0, 0, 0, 80, 60, 8);
-    bracket.Box(0, 24, 8, 80, 36, 70);
+    bracket.Box(0, 20, 8, 80, 40, 70);
     ModelData_Part bracketPart = bracket.Part("Bracket", ModelData_Color(0.30f, 0.45f, 0.70f));
 
     // Shaft: a smooth cylinder of diameter 12 through the web, along x.

@@ -204,7 +204,7 @@ bool X3DPDF_WriterImpl::WriteFile(const Base_UTF16String& path)
 
     FILE* stream = sibling.stream;
     sibling.stream = nullptr;
-    if (std::fflush(stream) != 0 || ::fsync(::fileno(stream)) != 0) {
+    if (std::fflush(stream) != 0) {
         const int error = errno;
         std::fclose(stream);
         throw QPDFSystemError("write " + fileName, error);
