@@ -1,6 +1,8 @@
 // Parts, assemblies and instances.
 #include "ModelData_Impl.hxx"
 
+#include <algorithm>
+
 namespace morva {
 
 using namespace internal;
@@ -123,11 +125,55 @@ ModelData_Assembly::ModelData_Assembly(const ModelData_BaseObject& object) noexc
     }
 }
 
+namespace {
+
+// True when `element` is `assembly` or holds it somewhere below. Only assemblies and
+// instances are followed, so instancing parts costs nothing.
+bool Reaches(const ModelData_SceneGraphElement& element, const void* assembly, std::vector<const void*>& seen)
+{
+    if (element.Id() == assembly) {
+        return true;
+    }
+    if (std::find(seen.begin(), seen.end(), element.Id()) != seen.end()) {
+        return false;
+    }
+    seen.push_back(element.Id());
+    if (ModelData_Instance::CompareType(element)) {
+        return Reaches(ModelData_Instance(element).Reference(), assembly, seen);
+    }
+    if (ModelData_Assembly::CompareType(element)) {
+        for (const auto& instance : ModelData_Assembly(element).Instances()) {
+            if (Reaches(instance, assembly, seen)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A scene graph must stay a directed acyclic graph: an assembly that held itself would
+// never be released (its handles would keep each other alive) and no walk would end.
+void CheckNoCycle(const ModelData_Assembly& assembly, const ModelData_SceneGraphElement& element)
+{
+    if (ModelData_Part::CompareType(element)) {
+        return;
+    }
+    std::vector<const void*> seen;
+    if (Reaches(element, assembly.Id(), seen)) {
+        throw BaseError_InvalidArgument("ModelData_Assembly::AddInstance: \"" + element.Name().ToStdString() +
+                                        "\" contains the assembly \"" + assembly.Name().ToStdString() +
+                                        "\"; an assembly cannot hold itself");
+    }
+}
+
+} // namespace
+
 ModelData_Instance ModelData_Assembly::AddInstance(const ModelData_SceneGraphElement& element,
                                                    const ModelData_Transformation& transformation,
                                                    const Base_UTF16String& name)
 {
     auto& impl = ImplOf<ModelData_AssemblyImpl>(*this, "ModelData_Assembly::AddInstance");
+    CheckNoCycle(*this, element);
     ModelData_Instance instance(element, transformation, name);
     impl.myInstances.push_back(instance);
     return instance;
@@ -144,6 +190,7 @@ void ModelData_Assembly::AddInstance(const ModelData_Instance& instance)
     if (instance.IsNull()) {
         throw BaseError_InvalidArgument("ModelData_Assembly::AddInstance: the instance is null");
     }
+    CheckNoCycle(*this, instance);
     ImplOf<ModelData_AssemblyImpl>(*this, "ModelData_Assembly::AddInstance").myInstances.push_back(instance);
 }
 

@@ -80,14 +80,16 @@ TEST(ModelData_Model, WalkVisitsInOrderAndUniqueVisitorLetsEachElementThroughOnc
     EXPECT_EQ(once.log, (std::vector<std::string>{"enter root", "enter sub", "part bolt", "leave sub", "leave root"}));
 }
 
-TEST(ModelData_Model, AnAssemblyThatContainsItselfIsReported)
+TEST(ModelData_Model, AnAssemblyCannotHoldItself)
 {
-    ModelData_Assembly loop("loop");
-    loop.AddInstance(loop);
-    ModelData_Model model;
-    model.AddRoot(loop);
-    Recorder r;
-    EXPECT_THROW(model.Accept(r), BaseError_InvalidData);
+    ModelData_Assembly outer("outer");
+    ModelData_Assembly inner("inner");
+    outer.AddInstance(inner);
+    EXPECT_THROW(outer.AddInstance(outer), BaseError_InvalidArgument);
+    EXPECT_THROW(inner.AddInstance(outer), BaseError_InvalidArgument); // through another level
+    EXPECT_THROW(inner.AddInstance(ModelData_Instance(outer, ModelData_Transformation())), BaseError_InvalidArgument);
+    inner.AddInstance(ModelData_Part("p"));
+    EXPECT_EQ(inner.NumberOfInstances(), 1u);
 }
 
 TEST(ModelData_PolyRepresentation, RejectsInconsistentArrays)

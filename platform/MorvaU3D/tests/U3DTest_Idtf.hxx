@@ -69,9 +69,12 @@ private:
                 myTokens.emplace_back(1, c);
                 ++i;
             } else if (c == '"') {
-                const std::size_t end = text.find('"', i + 1);
+                std::size_t end = i + 1;
+                while (end < text.size() && text[end] != '"') {
+                    end += text[end] == '\\' ? 2 : 1;
+                }
                 myTokens.push_back(text.substr(i, end - i + 1));
-                i = end == std::string::npos ? text.size() : end + 1;
+                i = end + 1;
             } else {
                 std::size_t j = i;
                 while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j])) && text[j] != '{' &&
@@ -84,9 +87,20 @@ private:
         }
     }
 
+    // Strips the quotes and resolves the backslash escapes of a quoted text.
     static std::string Unquote(const std::string& t)
     {
-        return t.size() >= 2 && t.front() == '"' ? t.substr(1, t.size() - 2) : t;
+        if (t.size() < 2 || t.front() != '"') {
+            return t;
+        }
+        std::string out;
+        for (std::size_t i = 1; i + 1 < t.size(); ++i) {
+            if (t[i] == '\\' && i + 2 < t.size()) {
+                ++i;
+            }
+            out.push_back(t[i]);
+        }
+        return out;
     }
 
     void ParseBlock(std::size_t& pos, IdtfEntry& owner)

@@ -4,6 +4,7 @@
 #include "writing/U3DModelWG_BitStreamWriter.hxx"
 
 #include <MorvaCore/Base_Exception.hxx>
+#include <MorvaCore/Base_Metadata.hxx>
 #include <MorvaCore/ModelData_Model.hxx>
 #include <MorvaU3D/U3D_Writer.hxx>
 
@@ -736,6 +737,54 @@ TEST(U3DWriterParameters, HandlesShareTheirImplementation)
     std::remove(path.c_str());
 }
 
+TEST(U3DWriterParameters, MetadataGoesIntoTheFileHeader)
+{
+    U3D_Writer writer;
+    auto table = std::make_shared<Base_MetadataTable>();
+    table->Set(Base_UTF16String("Author"), Base_UTF16String("M\xc3\xb6rva"));
+    table->Set(Base_UTF16String("Revision"), Base_UTF16String("7"));
+    writer.Parameters().Impl()->myMetadata = table;
+    ModelData_Model model;
+    model.AddRoot(CubePart("Box"));
+    const std::string path = TempPath("metadata");
+    ASSERT_TRUE(Write(model, path, writer));
+    EXPECT_PASSES_INSPECTOR(path);
+    const std::vector<std::uint8_t> file = ReadAll(path);
+    const std::uint32_t metaSize = std::uint32_t(file[8]) | (std::uint32_t(file[9]) << 8);
+    ASSERT_GT(metaSize, 0u);
+    u3dwtest::Decoder r(file, 12 + 24, metaSize);
+    ASSERT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.U32(), 0u); // a string value
+    EXPECT_EQ(r.String(), "Author");
+    EXPECT_EQ(r.String(), "M\xc3\xb6rva");
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.String(), "Revision");
+    EXPECT_EQ(r.String(), "7");
+    std::remove(path.c_str());
+}
+
+TEST(U3DWriterParameters, WithoutNamesOnlyLabelsKeepTheirs)
+{
+    ModelData_Assembly assembly{Base_UTF16String("Secret assembly")};
+    assembly.AddInstance(CubePart("Secret part"), Base_UTF16String("Secret instance"));
+    assembly.AddInstance(CubePart("BILLBOARD_LABEL_"), Base_UTF16String("BillboardInstance"));
+    ModelData_Model model;
+    model.AddRoot(assembly);
+    U3D_Writer writer;
+    writer.Parameters().Impl()->myWriteNames = false;
+    const std::string path = TempPath("names");
+    ASSERT_TRUE(Write(model, path, writer));
+    std::vector<std::string> names;
+    for (const Node& n : Nodes(ReadAll(path))) {
+        names.push_back(n.name);
+    }
+    const std::vector<std::string> expected = {"Assembly", "Instance",         "Part",
+                                               "Part_1",   "Instance_1",       "BILLBOARD_LABEL_",
+                                               "BILLBOARD_LABEL_1"};
+    EXPECT_EQ(names, expected);
+    std::remove(path.c_str());
+}
+
 // ---------------------------------------------------------------------------------------
 // Progress and cancellation.
 
@@ -785,6 +834,22 @@ TEST(U3DWriterProgress, CancelMakesTheCallsReturnFalse)
         EXPECT_FALSE(writer.WriteFile(Base_UTF16String(path)));
         EXPECT_FALSE(FileExists(path));
     }
+}
+
+// The writer keeps what it needs: the model may be gone between Transfer and WriteFile.
+TEST(U3DWriterFile, WritesAfterTheModelIsGone)
+{
+    U3D_Writer writer;
+    {
+        ModelData_Model model;
+        model.AddRoot(CubePart("Box", true, true));
+        ASSERT_TRUE(writer.Transfer(model));
+    }
+    const std::string path = TempPath("gone");
+    ASSERT_TRUE(writer.WriteFile(Base_UTF16String(path)));
+    EXPECT_PASSES_INSPECTOR(path);
+    EXPECT_EQ(CountType(Blocks(ReadAll(path)), 0xFFFFFF3B), 1u);
+    std::remove(path.c_str());
 }
 
 TEST(U3DWriterFile, UnwritablePathRaisesAFileSystemError)

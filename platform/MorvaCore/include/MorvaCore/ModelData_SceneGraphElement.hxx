@@ -85,7 +85,8 @@ public:
     explicit ModelData_Assembly(const Base_UTF16String& name = Base_UTF16String());
     explicit ModelData_Assembly(const ModelData_BaseObject& object) noexcept;
 
-    // Adds and returns a new instance of the element.
+    // Adds and returns a new instance of the element. An element that holds this assembly
+    // (or is it) raises BaseError_InvalidArgument: the scene graph stays acyclic.
     ModelData_Instance AddInstance(const ModelData_SceneGraphElement& element,
                                    const ModelData_Transformation& transformation,
                                    const Base_UTF16String& name = Base_UTF16String());

@@ -17,7 +17,8 @@ namespace internal {
 //   declared without normals and the viewer computes them);
 // - myWriteVertexColors: per-vertex colours become diffuse colours of the meshes;
 // - myWriteAppearances: element colours become materials (else one neutral material);
-// - myWriteNames: element names become node names (else neutral names);
+// - myWriteNames: element names become node names (else neutral names; billboard labels,
+//   "BILLBOARD_LABEL_...", keep theirs, as the scene script finds them by name);
 // - myWritePolylines: polyline sets become U3D line sets;
 // - mySkipEmptyParts: parts without geometry get no node;
 // - myScale: every length (positions, translations) is multiplied by it;

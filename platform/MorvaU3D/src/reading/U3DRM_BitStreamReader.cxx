@@ -15,11 +15,8 @@ constexpr std::uint32_t theMaxRange = theStaticFull + 0x3FFF;
 constexpr std::uint32_t theElephant = 0x1FFF;
 constexpr std::uint32_t theMaxSymbolInHistogram = 0xFFFF;
 constexpr std::uint32_t theHalfMask = 0x8000;
-constexpr std::uint32_t theNotHalfMask = 0x7FFF;
 constexpr std::uint32_t theQuarterMask = 0x4000;
 constexpr std::uint32_t theNotThreeQuarterMask = 0x3FFF;
-constexpr std::uint32_t theFastNotMask[5] = {0xFFFF, 0x7FFF, 0x3FFF, 0x1FFF, 0x0FFF};
-constexpr std::uint32_t theReadCount[16] = {4, 3, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
 // Reading may run this far past the data before the block counts as truncated: writers
 // that omit the closing flush leave the decoder a few bits short.
 constexpr std::size_t theSlackBits = 32;
@@ -69,6 +66,21 @@ void U3DRM_BitStreamReader::CheckCount(std::uint64_t count, double minBitsPerIte
              " " + what + " in the remaining " + std::to_string(RemainingBits() / 8) + " bytes, found a count of " +
              std::to_string(count));
     }
+}
+
+std::uint64_t U3DRM_BitStreamReader::PeekWindow(std::size_t position) const noexcept
+{
+    // 57 or more bits from position, least significant first; bytes past the end read as zero.
+    const std::size_t byte = position >> 3;
+    std::uint64_t window = 0;
+    if (byte + 8 <= mySize) {
+        std::memcpy(&window, myData + byte, 8); // little-endian hosts only
+    } else {
+        for (unsigned i = 0; i < 8 && byte + i < mySize; ++i) {
+            window |= static_cast<std::uint64_t>(myData[byte + i]) << (8 * i);
+        }
+    }
+    return window >> (position & 7);
 }
 
 std::uint32_t U3DRM_BitStreamReader::PeekBits(std::size_t position, unsigned count) const noexcept
@@ -133,8 +145,14 @@ std::uint32_t U3DRM_BitStreamReader::ReadSymbol(std::uint32_t context)
 {
     // The code word: one bit, the underflow bits skipped, then 15 more bits, read most
     // significant first.
-    std::uint32_t code = PeekBits(myBitPosition, 1);
-    code = (code << 15) | Reverse15(PeekBits(myBitPosition + 1 + myUnderflow, 15));
+    std::uint32_t code;
+    if (myUnderflow <= 40) {
+        const std::uint64_t window = PeekWindow(myBitPosition);
+        code = (static_cast<std::uint32_t>(window & 1) << 15) |
+               Reverse15(static_cast<std::uint32_t>(window >> (1 + myUnderflow)) & 0x7FFF);
+    } else {
+        code = (PeekBits(myBitPosition, 1) << 15) | Reverse15(PeekBits(myBitPosition + 1 + myUnderflow, 15));
+    }
 
     std::uint32_t total;
     std::uint32_t symbol;
@@ -173,50 +191,46 @@ std::uint32_t U3DRM_BitStreamReader::ReadSymbol(std::uint32_t context)
     }
 
     std::uint32_t low = myLow;
-    std::uint32_t high = myHigh;
-    high = low - 1 + range * (symbolCum + symbolFreq) / total;
+    std::uint32_t high = low - 1 + range * (symbolCum + symbolFreq) / total;
     low = low + range * symbolCum / total;
-    AddSymbol(context, symbol);
-
-    std::uint32_t bitCount = theReadCount[((low >> 12) ^ (high >> 12)) & 0xF];
-    low &= theFastNotMask[bitCount];
-    high &= theFastNotMask[bitCount];
-    high <<= bitCount;
-    low <<= bitCount;
-    high |= (1u << bitCount) - 1;
-    std::uint32_t maskedLow = theHalfMask & low;
-    std::uint32_t maskedHigh = theHalfMask & high;
-    while ((maskedLow | maskedHigh) == 0 || (maskedLow == theHalfMask && maskedHigh == theHalfMask)) {
-        low = (theNotHalfMask & low) << 1;
-        high = ((theNotHalfMask & high) << 1) | 1;
-        maskedLow = theHalfMask & low;
-        maskedHigh = theHalfMask & high;
-        ++bitCount;
+    if (dynamic) {
+        AddSymbol(context, symbol);
     }
-    const std::uint32_t savedBitsLow = maskedLow;
-    const std::uint32_t savedBitsHigh = maskedHigh;
+
+    // Shift out the leading bits on which low and high agree.
+    std::uint32_t bitCount = 0;
+    const std::uint32_t differ = (low ^ high) & 0xFFFF;
+    if (differ == 0) {
+        bitCount = 16;
+    } else {
+        bitCount = static_cast<std::uint32_t>(__builtin_clz(differ)) - 16;
+    }
+    if (bitCount > 0) {
+        low = (low << bitCount) & 0xFFFF;
+        high = ((high << bitCount) | ((1u << bitCount) - 1)) & 0xFFFF;
+    }
+    const std::uint32_t savedBitsLow = theHalfMask & low;
+    const std::uint32_t savedBitsHigh = theHalfMask & high;
     if (bitCount > 0) {
         bitCount += myUnderflow;
         myUnderflow = 0;
     }
-    maskedLow = theQuarterMask & low;
-    maskedHigh = theQuarterMask & high;
     std::uint32_t underflow = 0;
-    while (maskedLow == 0x4000 && maskedHigh == 0) {
+    while ((theQuarterMask & low) == 0x4000 && (theQuarterMask & high) == 0) {
         low &= theNotThreeQuarterMask;
         high &= theNotThreeQuarterMask;
         low += low;
         high += high;
         high |= 1;
-        maskedLow = theQuarterMask & low;
-        maskedHigh = theQuarterMask & high;
         ++underflow;
     }
     myUnderflow += underflow;
     myLow = (low | savedBitsLow) & 0xFFFF;
     myHigh = (high | savedBitsHigh) & 0xFFFF;
     myBitPosition += bitCount;
-    CheckPosition();
+    if (myBitPosition > mySize * 8 + theSlackBits) {
+        CheckPosition();
+    }
     return symbol;
 }
 

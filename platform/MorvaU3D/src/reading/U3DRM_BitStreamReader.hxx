@@ -28,7 +28,9 @@ enum : std::uint32_t {
     TexCDup, TexCIndexType, TextureIndexLocal, TextureIndexGlobal,
     PosDiffSign, PosDiffX, PosDiffY, PosDiffZ,
     NormlCnt, DiffNormalSign, DiffNormalX, DiffNormalY, DiffNormalZ, NormlIdx,
-    PointCnt, LineCnt, DiffDup, SpecDup,
+    // Line and point sets: the new element count and each element's shading id share
+    // one histogram.
+    ElementCount,
     Zero, // stands for the empty static range of a split index at resolution 0
     Count // first unused number
 };
@@ -87,6 +89,7 @@ private:
 
     std::uint32_t ReadSymbol(std::uint32_t context);
     std::uint32_t PeekBits(std::size_t position, unsigned count) const noexcept;
+    std::uint64_t PeekWindow(std::size_t position) const noexcept;
     void CheckPosition();
     Histogram& DynamicHistogram(std::uint32_t context);
     void AddSymbol(std::uint32_t context, std::uint32_t symbol);

@@ -868,58 +868,33 @@ void U3DRM_ResourceDecoder::ReadLineUpdate(U3DRM_BitStreamReader& reader, std::u
         r.Normals.insert(r.Normals.end(), n.begin(), n.end());
     }
     CheckTotals(reader);
-    const std::uint32_t lineCount = reader.ReadCompressedU32(C::LineCnt);
+    const std::uint32_t lineCount = reader.ReadCompressedU32(C::ElementCount);
     reader.CheckCount(lineCount, 0.125, "new lines");
     if (r.NumberOfElements() + lineCount > r.DeclaredElementCount) {
         reader.Fail("expected at most " + std::to_string(r.DeclaredElementCount) + " lines in '" + r.Name +
                     "', found more");
     }
     for (std::uint32_t j = 0; j < lineCount; ++j) {
-        const std::uint32_t shading = ReadShading(reader);
+        // The shading id shares its histogram with the element count.
+        const std::uint32_t shading = reader.ReadCompressedU32(C::ElementCount);
+        if (shading >= r.Shadings.size()) {
+            reader.Fail("expected a shading id below " + std::to_string(r.Shadings.size()) + ", found " +
+                        std::to_string(shading));
+        }
         const std::uint32_t first = reader.ReadCompressedU32(C::Static(resolution));
         if (first >= resolution) {
             reader.Fail("expected a line end below " + std::to_string(resolution) + ", found " +
                         std::to_string(first));
         }
-        const U3DSchema_ShadingDescription& s = r.Shadings[shading];
         const std::uint32_t line = static_cast<std::uint32_t>(r.ElementShading.size());
         r.ElementShading.push_back(shading);
         const std::uint32_t ends[2] = {first, resolution};
+        // Each end: its normal among the new normals, then its colours and texture coordinates.
         for (std::size_t e = 0; e < 2; ++e) {
-            r.CornerPositions.push_back(ends[e]);
             const std::uint32_t local = reader.ReadCompressedU32(C::NormlIdx);
+            r.CornerPositions.push_back(ends[e]);
             r.CornerNormals.push_back(local < normalCount ? static_cast<std::uint32_t>(normalBase + local) : theNoIndex);
-            if (s.HasDiffuse()) {
-                if (!(reader.ReadCompressedU8(C::DiffDup) & 0x2)) {
-                    const auto d = ReadColorDiff(reader, C::DiffuseColorSign, myDiffuseIQ);
-                    myLastDiffuse[0] = static_cast<std::uint32_t>(r.DiffuseColors.size() / 4);
-                    for (int k = 0; k < 4; ++k) {
-                        r.DiffuseColors.push_back(diffuseAverage[k] + d[k]);
-                    }
-                }
-            }
-            if (myHasDiffuse) {
-                r.CornerDiffuse.push_back(s.HasDiffuse() && !r.DiffuseColors.empty() ? myLastDiffuse[0] : theNoIndex);
-            }
-            if (s.HasSpecular()) {
-                if (!(reader.ReadCompressedU8(C::SpecDup) & 0x2)) {
-                    const auto d = ReadColorDiff(reader, C::SpecularColorSign, mySpecularIQ);
-                    myLastSpecular[0] = static_cast<std::uint32_t>(r.SpecularColors.size() / 4);
-                    for (int k = 0; k < 4; ++k) {
-                        r.SpecularColors.push_back(specularAverage[k] + d[k]);
-                    }
-                }
-            }
-            if (myHasSpecular) {
-                r.CornerSpecular.push_back(s.HasSpecular() && !r.SpecularColors.empty() ? myLastSpecular[0]
-                                                                                        : theNoIndex);
-            }
-            for (std::size_t l = 0; l < s.TextureDimensions.size(); ++l) {
-                if (!(reader.ReadCompressedU8(C::TexCDup) & 0x2)) {
-                    const auto d = ReadTexCoordDiff(reader);
-                    r.TextureCoords.insert(r.TextureCoords.end(), d.begin(), d.end());
-                }
-            }
+            ReadEndAttributes(reader, shading, diffuseAverage, specularAverage);
         }
         myElementsAt[first].insert(myElementsAt[first].begin(), line);
         myElementsAt[resolution].insert(myElementsAt[resolution].begin(), line);
@@ -932,7 +907,7 @@ void U3DRM_ResourceDecoder::ReadPointUpdate(U3DRM_BitStreamReader& reader, std::
     U3DSchema_ModelResource& r = *myResource;
     // At resolution 0 line and point sets use the one-value static context (mesh updates
     // use the dynamic cZero instead).
-    const std::uint32_t split = reader.ReadCompressedU32(C::Static(resolution));
+    const std::uint32_t split = reader.ReadCompressedU32(resolution == 0 ? C::Static(1) : C::Static(resolution));
     if (resolution > 0 && split >= resolution) {
         reader.Fail("expected a split position below " + std::to_string(resolution) + ", found " +
                     std::to_string(split));
@@ -975,52 +950,67 @@ void U3DRM_ResourceDecoder::ReadPointUpdate(U3DRM_BitStreamReader& reader, std::
         r.Normals.insert(r.Normals.end(), n.begin(), n.end());
     }
     CheckTotals(reader);
-    const std::uint32_t pointCount = reader.ReadCompressedU32(C::PointCnt);
+    const std::uint32_t pointCount = reader.ReadCompressedU32(C::ElementCount);
     reader.CheckCount(pointCount, 0.125, "new points");
     if (r.NumberOfElements() + pointCount > r.DeclaredElementCount) {
         reader.Fail("expected at most " + std::to_string(r.DeclaredElementCount) + " points in '" + r.Name +
                     "', found more");
     }
     for (std::uint32_t j = 0; j < pointCount; ++j) {
-        const std::uint32_t shading = ReadShading(reader);
-        const U3DSchema_ShadingDescription& s = r.Shadings[shading];
+        const std::uint32_t shading = reader.ReadCompressedU32(C::ElementCount);
+        if (shading >= r.Shadings.size()) {
+            reader.Fail("expected a shading id below " + std::to_string(r.Shadings.size()) + ", found " +
+                        std::to_string(shading));
+        }
         const std::uint32_t point = static_cast<std::uint32_t>(r.ElementShading.size());
         r.ElementShading.push_back(shading);
         r.CornerPositions.push_back(resolution);
         const std::uint32_t local = reader.ReadCompressedU32(C::NormlIdx);
         r.CornerNormals.push_back(local < normalCount ? static_cast<std::uint32_t>(normalBase + local) : theNoIndex);
-        if (s.HasDiffuse()) {
-            if (!(reader.ReadCompressedU8(C::DiffDup) & 0x2)) {
-                const auto d = ReadColorDiff(reader, C::DiffuseColorSign, myDiffuseIQ);
-                myLastDiffuse[0] = static_cast<std::uint32_t>(r.DiffuseColors.size() / 4);
-                for (int k = 0; k < 4; ++k) {
-                    r.DiffuseColors.push_back(diffuseAverage[k] + d[k]);
-                }
-            }
-        }
-        if (myHasDiffuse) {
-            r.CornerDiffuse.push_back(s.HasDiffuse() && !r.DiffuseColors.empty() ? myLastDiffuse[0] : theNoIndex);
-        }
-        if (s.HasSpecular()) {
-            if (!(reader.ReadCompressedU8(C::SpecDup) & 0x2)) {
-                const auto d = ReadColorDiff(reader, C::SpecularColorSign, mySpecularIQ);
-                myLastSpecular[0] = static_cast<std::uint32_t>(r.SpecularColors.size() / 4);
-                for (int k = 0; k < 4; ++k) {
-                    r.SpecularColors.push_back(specularAverage[k] + d[k]);
-                }
-            }
-        }
-        if (myHasSpecular) {
-            r.CornerSpecular.push_back(s.HasSpecular() && !r.SpecularColors.empty() ? myLastSpecular[0] : theNoIndex);
-        }
-        for (std::size_t l = 0; l < s.TextureDimensions.size(); ++l) {
-            if (!(reader.ReadCompressedU8(C::TexCDup) & 0x2)) {
-                const auto d = ReadTexCoordDiff(reader);
-                r.TextureCoords.insert(r.TextureCoords.end(), d.begin(), d.end());
-            }
-        }
+        ReadEndAttributes(reader, shading, diffuseAverage, specularAverage);
         myElementsAt[resolution].insert(myElementsAt[resolution].begin(), point);
         CheckTotals(reader);
+    }
+}
+
+void U3DRM_ResourceDecoder::ReadEndAttributes(U3DRM_BitStreamReader& reader, std::uint32_t shading,
+                                              const std::array<float, 4>& diffusePrediction,
+                                              const std::array<float, 4>& specularPrediction)
+{
+    // Colours and texture coordinates of one point or line end: a duplicate flag (0x2 =
+    // the most recently added value again) or a new value, predicted by the average at
+    // the split position. Colour signs share the histogram of the normal signs.
+    U3DSchema_ModelResource& r = *myResource;
+    const U3DSchema_ShadingDescription& s = r.Shadings[shading];
+    auto readValue = [&](std::vector<float>& pool, const std::array<float, 4>& prediction, std::uint32_t dupContext,
+                         std::uint32_t signContext, const std::uint32_t (&valueContexts)[4], float iq) {
+        if (reader.ReadCompressedU8(dupContext) & 0x2) {
+            if (pool.empty()) {
+                reader.Fail("a repeated value before any value");
+            }
+            return static_cast<std::uint32_t>(pool.size() / 4 - 1);
+        }
+        const std::uint8_t sign = reader.ReadCompressedU8(signContext);
+        for (int k = 0; k < 4; ++k) {
+            pool.push_back(InverseQuant(prediction[k], (sign >> k) & 1, reader.ReadCompressedU32(valueContexts[k]), iq));
+        }
+        return static_cast<std::uint32_t>(pool.size() / 4 - 1);
+    };
+    static const std::uint32_t theColorContexts[4] = {C::ColorDiffR, C::ColorDiffG, C::ColorDiffB, C::ColorDiffA};
+    static const std::uint32_t theTexContexts[4] = {C::TexCDiffU, C::TexCDiffV, C::TexCDiffS, C::TexCDiffT};
+    const std::array<float, 4> zero{{0, 0, 0, 0}};
+    if (myHasDiffuse) {
+        r.CornerDiffuse.push_back(s.HasDiffuse() ? readValue(r.DiffuseColors, diffusePrediction, C::ColorDup,
+                                                             C::DiffNormalSign, theColorContexts, myDiffuseIQ)
+                                                 : theNoIndex);
+    }
+    if (myHasSpecular) {
+        r.CornerSpecular.push_back(s.HasSpecular() ? readValue(r.SpecularColors, specularPrediction, C::ColorDup,
+                                                               C::DiffNormalSign, theColorContexts, mySpecularIQ)
+                                                   : theNoIndex);
+    }
+    for (std::size_t l = 0; l < s.TextureDimensions.size(); ++l) {
+        readValue(r.TextureCoords, zero, C::TexCDup, C::TexCoordSign, theTexContexts, myTexCoordIQ);
     }
 }
 

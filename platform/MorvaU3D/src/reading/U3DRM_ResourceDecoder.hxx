@@ -41,6 +41,9 @@ private:
     void ReadResolutionUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
     void ReadLineUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
     void ReadPointUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
+    void ReadEndAttributes(U3DRM_BitStreamReader& reader, std::uint32_t shading,
+                           const std::array<float, 4>& diffusePrediction,
+                           const std::array<float, 4>& specularPrediction);
     std::array<float, 3> ReadPosition(U3DRM_BitStreamReader& reader, std::uint32_t split);
     std::array<float, 4> ReadColorDiff(U3DRM_BitStreamReader& reader, std::uint32_t signContext, float iq);
     std::array<float, 4> ReadTexCoordDiff(U3DRM_BitStreamReader& reader);

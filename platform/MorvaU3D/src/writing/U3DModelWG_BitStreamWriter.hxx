@@ -32,7 +32,6 @@ constexpr std::uint32_t NormalSign = 9;  // cDiffNormalSign
 constexpr std::uint32_t NormalDiffX = 10; // cDiffNormalX
 constexpr std::uint32_t NormalDiffY = 11; // cDiffNormalY
 constexpr std::uint32_t NormalDiffZ = 12; // cDiffNormalZ
-constexpr std::uint32_t Count = 13;
 // The static context over 0..range-1.
 constexpr std::uint32_t Static(std::uint32_t range) { return StaticFull + range; }
 } // namespace U3DModelWG_Context

@@ -42,7 +42,7 @@ std::uint32_t CheckedCount(std::size_t value, const std::string& what, const std
     return static_cast<std::uint32_t>(value);
 }
 
-void WriteIdentityParent(U3DModelWG_BitStreamWriter& w, const U3DModelWG_Node& node)
+void WriteParentData(U3DModelWG_BitStreamWriter& w, const U3DModelWG_Node& node)
 {
     w.WriteU32(1);
     w.WriteString(node.parent);
@@ -74,7 +74,7 @@ Bytes NodeChain(const U3DModelWG_Node& node)
     std::vector<Bytes> blocks;
     U3DModelWG_BitStreamWriter w;
     w.WriteString(node.name);
-    WriteIdentityParent(w, node);
+    WriteParentData(w, node);
     if (node.kind == U3DModelWG_Node::Kind::Group) {
         Bytes b;
         U3DModelWG_FileEncoder::AppendBlock(b, Block::GroupNode, w.Finish());
@@ -506,7 +506,7 @@ void Put(std::ostream& out, const Bytes& bytes)
 {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
-        throw BaseError_FileSystem("U3D file: writing " + std::to_string(bytes.size()) + " bytes failed");
+        throw BaseError_FileSystem("writing " + std::to_string(bytes.size()) + " bytes to the U3D stream failed");
     }
 }
 
@@ -609,7 +609,8 @@ bool U3DModelWG_FileEncoder::Encode(const U3DModelWG_Scene& scene, std::ostream&
     Bytes header = Header(0, 0, metadata);
     const std::uint64_t declarationSize = header.size() + declarations.size();
     if (declarationSize > 0xFFFFFFFFu) {
-        throw BaseError_InvalidData("U3D file: declarations above 4 GB");
+        throw BaseError_InvalidData("U3D declarations: at most 4 GB expected, found " +
+                                    std::to_string(declarationSize) + " bytes");
     }
     Put(out, header);
     Put(out, declarations);
@@ -647,7 +648,7 @@ bool U3DModelWG_FileEncoder::Encode(const U3DModelWG_Scene& scene, std::ostream&
     out.seekp(end);
     out.flush();
     if (!out) {
-        throw BaseError_FileSystem("U3D file: finishing the file failed");
+        throw BaseError_FileSystem("finishing the U3D stream failed");
     }
     return true;
 }

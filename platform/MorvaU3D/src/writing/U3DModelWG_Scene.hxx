@@ -2,6 +2,8 @@
 #ifndef MorvaU3D_U3DModelWG_Scene_HeaderFile
 #define MorvaU3D_U3DModelWG_Scene_HeaderFile
 
+#include <MorvaCore/ModelData_PolyRepresentation.hxx>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,7 +29,7 @@ struct U3DModelWG_Node
     std::string shader;
 };
 
-// Geometry that a resource reads from the caller's arrays (not copied): a contiguous
+// Geometry that a resource reads from the model's arrays (not copied): a contiguous
 // run of vertices and of the faces or segments over them.
 struct U3DModelWG_Chunk
 {
@@ -91,6 +93,9 @@ struct U3DModelWG_Scene
     double positionPrecision = 1e-7;
     // Arrays the builder made for the scene (line segments), which chunks point into.
     std::vector<std::vector<std::int32_t>> storage;
+    // The sets whose arrays the chunks point into: held so that the arrays live as long
+    // as the scene (sets do not change once made).
+    std::vector<ModelData_PolyVertexSet> sets;
     // Key/value pairs of the file header's metadata (UTF-8).
     std::vector<std::pair<std::string, std::string>> metadata;
 };

@@ -16,6 +16,7 @@ namespace internal {
 namespace {
 
 const float theDefaultColor[4] = {0.8f, 0.8f, 0.8f, 1.f};
+const char* const theLabelPrefix = "BILLBOARD_LABEL_";
 
 // Keeps every name of the file unique.
 class NameRegistry
@@ -136,11 +137,11 @@ private:
 
     std::string NameOf(const ModelData_BaseObject& object, const char* neutral) const
     {
-        if (myParameters.myWriteNames) {
-            std::string name = object.Name().ToStdString();
-            if (!name.empty()) {
-                return name;
-            }
+        std::string name = object.Name().ToStdString();
+        // Billboard labels keep their name even without names: the scene script finds
+        // them by it.
+        if (!name.empty() && (myParameters.myWriteNames || name.rfind(theLabelPrefix, 0) == 0)) {
+            return name;
         }
         return neutral;
     }
@@ -248,6 +249,7 @@ private:
                 mesh.vertexCount += c.vertexCount;
                 mesh.faceCount += c.elementCount;
                 mesh.chunks.push_back(c);
+                myScene.sets.push_back(set);
             } else if (ModelData_PolyLineSet::CompareType(set) && myParameters.myWritePolylines) {
                 const ModelData_PolyLineSet polylines(set);
                 const std::vector<std::int32_t>& indices = polylines.Indices();
@@ -275,6 +277,7 @@ private:
                 lines.vertexCount += c.vertexCount;
                 lines.segmentCount += c.elementCount;
                 lines.chunks.push_back(c);
+                myScene.sets.push_back(set);
             }
         }
         if (!mesh.chunks.empty()) {

@@ -27,9 +27,11 @@ namespace internal {
 //   each distinct colour gives one material and one lit texture shader (a separate
 //   shader for meshes with vertex colours, and for line sets an unlit shader over a
 //   material that also emits the colour);
-// - names that are empty become "Assembly", "Instance" or "Part"; a name met again in the
-//   file gets a suffix after it ("Bolt", "Bolt_1", ...; "BILLBOARD_LABEL_", "BILLBOARD_LABEL_1").
-// The scene points into the model's arrays: the model must outlive it unchanged.
+// - names that are empty, or all names when names are not written (except those of
+//   billboard labels, which the scene script finds by their prefix "BILLBOARD_LABEL_"),
+//   become "Assembly", "Instance" or "Part"; a name met again in the file gets a suffix
+//   after it ("Bolt", "Bolt_1", ...; "BILLBOARD_LABEL_", "BILLBOARD_LABEL_1").
+// The scene points into the arrays of the model's vertex sets, and holds those sets.
 class U3DModelWG_SceneBuilder
 {
 public:

@@ -28,7 +28,6 @@ bool U3D_WriterImpl::Transfer(const ModelData_Model& model, const ModelData_Scen
     if (myProgressStatus.WasCanceled()) {
         return false;
     }
-    myModel = model;
     myScene = std::move(scene);
     return true;
 }
@@ -71,6 +70,10 @@ bool U3D_WriterImpl::WriteFile(const Base_UTF16String& path)
         stream.close();
         std::remove(file.c_str());
         throw BaseError_FileSystem("U3D file '" + file + "': " + e.what());
+    } catch (const BaseError_InvalidData& e) {
+        stream.close();
+        std::remove(file.c_str());
+        throw BaseError_InvalidData("U3D file '" + file + "': " + e.what());
     } catch (...) {
         stream.close();
         std::remove(file.c_str());

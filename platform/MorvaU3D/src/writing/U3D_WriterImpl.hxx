@@ -19,8 +19,8 @@ public:
     U3D_WriterImpl();
     ~U3D_WriterImpl() override;
 
-    // Builds the scene of the file from the model; false when cancelled. The writer keeps
-    // a handle to the model: the scene points into its arrays until WriteFile.
+    // Builds the scene of the file from the model; false when cancelled. The scene holds
+    // the model's vertex sets and reads their arrays in WriteFile.
     bool Transfer(const ModelData_Model& model, const ModelData_SceneGraphElementFilter& filter) override;
     // Encodes the scene into the file at `path`; false when nothing was transferred or when
     // cancelled (a partly written file is removed). Raises BaseError_FileSystem when the
@@ -35,7 +35,6 @@ public:
 
 private:
     U3D_WriterParameters myParameters;
-    ModelData_Model myModel;
     std::unique_ptr<U3DModelWG_Scene> myScene;
 };
 

@@ -1,0 +1,201 @@
+// Speed and memory of the U3D reader on a mesh of about one million triangles, with zlib as yardstick.
+#include <MorvaCore/ModelData_Model.hxx>
+#include <MorvaU3D/U3DBase_Model.hxx>
+#include <MorvaU3D/U3DModelG_ProductStructureConverter.hxx>
+#include <MorvaU3D/U3DModelG_StructuredModel.hxx>
+#include <MorvaU3D/U3DRM_Parser.hxx>
+#include <MorvaU3D/U3D_Writer.hxx>
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Allocation accounting: every operator new of the process goes through these, so the
+// peak of live bytes during a read can be read off.
+namespace {
+std::atomic<std::size_t> theLive{0};
+std::atomic<std::size_t> thePeak{0};
+
+void* Allocate(std::size_t size)
+{
+    void* p = std::malloc(size + 16);
+    if (!p) {
+        throw std::bad_alloc();
+    }
+    *static_cast<std::size_t*>(p) = size;
+    const std::size_t live = theLive.fetch_add(size) + size;
+    std::size_t peak = thePeak.load();
+    while (live > peak && !thePeak.compare_exchange_weak(peak, live)) {
+    }
+    return static_cast<char*>(p) + 16;
+}
+
+void Release(void* p) noexcept
+{
+    if (p) {
+        char* base = static_cast<char*>(p) - 16;
+        theLive.fetch_sub(*reinterpret_cast<std::size_t*>(base));
+        std::free(base);
+    }
+}
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+
+namespace {
+
+using namespace morva;
+using namespace morva::internal;
+
+// A wavy grid of n x n vertices: 2 (n-1)^2 triangles; n = 708 gives 999,698.
+struct Grid
+{
+    std::vector<float> positions;
+    std::vector<std::int32_t> indices;
+};
+
+Grid MakeGrid(int n)
+{
+    Grid g;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            g.positions.insert(g.positions.end(),
+                               {float(x) * 0.1f, float(y) * 0.1f, float((x * 7 + y * 13) % 17) * 0.01f});
+        }
+    }
+    for (int y = 0; y + 1 < n; ++y) {
+        for (int x = 0; x + 1 < n; ++x) {
+            const int a = y * n + x;
+            g.indices.insert(g.indices.end(), {a, a + 1, a + n, a + 1, a + n + 1, a + n});
+        }
+    }
+    return g;
+}
+
+constexpr int GridSize = 708;
+
+double RawBytes(const Grid& g)
+{
+    return double(g.positions.size() * sizeof(float) + g.indices.size() * sizeof(std::int32_t));
+}
+
+// The grid as a U3D file written by the library's writer, read whole.
+const std::string& GridFile()
+{
+    static const std::string bytes = [] {
+        const Grid grid = MakeGrid(GridSize);
+        ModelData_Part part{Base_UTF16String("Grid")};
+        part.AddRepresentation(
+            ModelData_PolyRepresentation(ModelData_IndexedTriangleSet(grid.positions, grid.indices)));
+        ModelData_Model model;
+        model.AddRoot(part);
+        const std::string path = "/tmp/U3DReaderBenchmark.u3d";
+        U3D_Writer writer;
+        std::string result;
+        if (writer.Transfer(model) && writer.WriteFile(Base_UTF16String(path))) {
+            std::ifstream in(path, std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            result = ss.str();
+        }
+        std::remove(path.c_str());
+        return result;
+    }();
+    return bytes;
+}
+
+void ReadU3D(benchmark::State& state, bool convert)
+{
+    const std::string& file = GridFile();
+    const double rawBytes = RawBytes(MakeGrid(GridSize));
+    if (file.empty()) {
+        state.SkipWithError("the U3D writer gave no file");
+        return;
+    }
+    double peakExtra = 0;
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        const std::size_t baseline = theLive.load();
+        thePeak.store(baseline);
+        {
+            auto model = std::make_shared<U3DBase_Model>();
+            U3DRM_Parser parser(Base_ProgressStatus(), Base_ByteView(file.data(), file.size()), model);
+            if (!parser.Parse()) {
+                state.SkipWithError("U3D parsing failed");
+                break;
+            }
+            triangles = 0;
+            for (const auto& r : model->Resources) {
+                triangles += r.second->NumberOfElements();
+            }
+            if (convert) {
+                auto structure = U3DModelG_StructuredModelBuilder::Build(*model);
+                U3DModelG_ProductStructureConverter converter(ModelData_Model(), 1.0);
+                U3DModelG_ProductStructureVisitorWithConverter visitor(converter, structure);
+                structure->Accept(visitor);
+                benchmark::DoNotOptimize(converter.Model().NumberOfRoots());
+            }
+        }
+        peakExtra = std::max(peakExtra, double(thePeak.load() - baseline));
+    }
+    state.counters["triangles"] = double(triangles);
+    state.counters["raw_MB"] = rawBytes / 1e6;
+    state.counters["file_MB"] = double(file.size()) / 1e6;
+    state.counters["peak_extra_MB"] = peakExtra / 1e6;
+    state.counters["peak_over_raw"] = peakExtra / rawBytes;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rawBytes));
+}
+
+void BM_U3DParse(benchmark::State& state) { ReadU3D(state, false); }
+void BM_U3DParseAndConvert(benchmark::State& state) { ReadU3D(state, true); }
+
+// The yardstick: zlib's uncompress of the same positions and indices compressed by compress2 at level 6.
+void BM_ZlibUncompress(benchmark::State& state)
+{
+    const Grid grid = MakeGrid(GridSize);
+    std::vector<unsigned char> raw(std::size_t(RawBytes(grid)));
+    std::memcpy(raw.data(), grid.positions.data(), grid.positions.size() * sizeof(float));
+    std::memcpy(raw.data() + grid.positions.size() * sizeof(float), grid.indices.data(),
+                grid.indices.size() * sizeof(std::int32_t));
+    std::vector<unsigned char> packed(compressBound(uLong(raw.size())));
+    uLongf packedSize = uLongf(packed.size());
+    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 6) != Z_OK) {
+        state.SkipWithError("compress2 failed");
+        return;
+    }
+    std::vector<unsigned char> out(raw.size());
+    for (auto _ : state) {
+        uLongf outSize = uLongf(out.size());
+        if (uncompress(out.data(), &outSize, packed.data(), packedSize) != Z_OK) {
+            state.SkipWithError("uncompress failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["raw_MB"] = double(raw.size()) / 1e6;
+    state.counters["compressed_MB"] = double(packedSize) / 1e6;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(raw.size()));
+}
+
+} // namespace
+
+BENCHMARK(BM_U3DParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_U3DParseAndConvert)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,306 @@
+// Parsing of real U3D files: every sample parses, and its content matches the IDTF source beside it.
+#include "U3DTest_Idtf.hxx"
+
+#include <MorvaCore/Base_Exception.hxx>
+#include <MorvaU3D/U3DBase_Model.hxx>
+#include <MorvaU3D/U3DRM_Parser.hxx>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace morva;
+using namespace morva::internal;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path SamplesDir()
+{
+    return fs::path(MORVA_SAMPLES_DIR) / "u3d";
+}
+
+std::vector<std::string> SampleFiles()
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(SamplesDir(), ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file() && it->path().extension() == ".u3d") {
+            files.push_back(fs::relative(it->path(), SamplesDir()).string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    if (files.empty()) {
+        files.push_back("<none>");
+    }
+    return files;
+}
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::shared_ptr<U3DBase_Model> Parse(const std::string& bytes, bool* ok = nullptr)
+{
+    auto model = std::make_shared<U3DBase_Model>();
+    U3DRM_Parser parser(Base_ProgressStatus(), Base_ByteView(bytes.data(), bytes.size()), model);
+    const bool result = parser.Parse();
+    if (ok != nullptr) {
+        *ok = result;
+    }
+    return model;
+}
+
+std::string KindName(U3DSchema_NodeKind k)
+{
+    switch (k) {
+    case U3DSchema_NodeKind::Group: return "GROUP";
+    case U3DSchema_NodeKind::Model: return "MODEL";
+    case U3DSchema_NodeKind::Light: return "LIGHT";
+    case U3DSchema_NodeKind::View: return "VIEW";
+    }
+    return "";
+}
+
+using Point = std::array<float, 3>;
+
+bool Near(const Point& a, const Point& b, float tol)
+{
+    return std::fabs(a[0] - b[0]) <= tol && std::fabs(a[1] - b[1]) <= tol && std::fabs(a[2] - b[2]) <= tol;
+}
+
+// True when every triangle of `got` is one of `want` (same corners in the same cyclic
+// order, positions within tol) and both have as many triangles.
+::testing::AssertionResult SameTriangles(const std::vector<std::array<Point, 3>>& got,
+                                         const std::vector<std::array<Point, 3>>& want, float tol)
+{
+    if (got.size() != want.size()) {
+        return ::testing::AssertionFailure() << got.size() << " triangles, expected " << want.size();
+    }
+    std::vector<bool> used(want.size(), false);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        bool found = false;
+        for (std::size_t j = 0; j < want.size() && !found; ++j) {
+            if (used[j]) {
+                continue;
+            }
+            for (int rot = 0; rot < 3 && !found; ++rot) {
+                if (Near(got[i][0], want[j][rot], tol) && Near(got[i][1], want[j][(rot + 1) % 3], tol) &&
+                    Near(got[i][2], want[j][(rot + 2) % 3], tol)) {
+                    used[j] = found = true;
+                }
+            }
+        }
+        if (!found) {
+            return ::testing::AssertionFailure()
+                   << "triangle " << i << " (" << got[i][0][0] << " " << got[i][0][1] << " " << got[i][0][2]
+                   << " ...) has no match in the IDTF source";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Meshes whose progressive texture-coordinate or vertex-colour coding the decoder does not
+// follow yet: the parser leaves them without elements and reports them; the rest of their
+// files is read. Listed so that a change in either direction shows.
+const std::set<std::string> theKnownUndecoded = {
+    "intel-testscenes/shading.u3d:BoxModel", "intel-testscenes/VertexColor.u3d:teapot",
+    "libU3D/shading.u3d:BoxModel", "libU3D/_test_red_tga.u3d:BoxModel"};
+
+class U3DSampleTest : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == "<none>" || !fs::exists(SamplesDir() / GetParam())) {
+            GTEST_SKIP() << "no U3D samples in " << SamplesDir();
+        }
+    }
+};
+
+TEST_P(U3DSampleTest, ParsesCompletely)
+{
+    const std::string bytes = ReadBytes(SamplesDir() / GetParam());
+    bool ok = false;
+    const auto model = Parse(bytes, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_FALSE(model->Nodes.empty());
+    for (const auto& [name, reason] : model->IncompleteResources) {
+        EXPECT_EQ(theKnownUndecoded.count(GetParam() + ":" + name), 1u)
+            << "resource '" << name << "' not decoded: " << reason;
+    }
+    for (const auto& known : theKnownUndecoded) {
+        if (known.rfind(GetParam() + ":", 0) == 0) {
+            EXPECT_EQ(model->IncompleteResources.count(known.substr(GetParam().size() + 1)), 1u)
+                << known << " now decodes: take it off the list";
+        }
+    }
+    for (const auto& [name, r] : model->Resources) {
+        SCOPED_TRACE(name);
+        if (model->IncompleteResources.count(name) != 0) {
+            continue;
+        }
+        // Every resolution step decoded, every element and index within its pool.
+        EXPECT_TRUE(r->IsComplete()) << r->NumberOfPositions() << " of " << r->FinalMaximumResolution;
+        EXPECT_EQ(r->NumberOfElements(), r->DeclaredElementCount);
+        EXPECT_EQ(r->CornerPositions.size(), r->NumberOfElements() * r->CornersPerElement());
+        for (std::uint32_t p : r->CornerPositions) {
+            ASSERT_LT(p, r->NumberOfPositions());
+        }
+        for (std::uint32_t n : r->CornerNormals) {
+            if (r->Kind == U3DSchema_ResourceKind::Mesh) {
+                ASSERT_LT(n, r->Normals.size() / 3);
+            }
+        }
+        for (std::uint32_t d : r->CornerDiffuse) {
+            ASSERT_TRUE(d == 0xFFFFFFFFu || d < r->DiffuseColors.size() / 4);
+        }
+        for (float v : r->Positions) {
+            ASSERT_TRUE(std::isfinite(v));
+        }
+    }
+}
+
+TEST_P(U3DSampleTest, MatchesIdtfSource)
+{
+    const fs::path idtfPath = (SamplesDir() / GetParam()).replace_extension(".idtf");
+    test::IdtfDocument idtf;
+    if (!fs::exists(idtfPath) || !idtf.Load(idtfPath.string())) {
+        GTEST_SKIP() << "no IDTF source beside " << GetParam();
+    }
+    const auto model = Parse(ReadBytes(SamplesDir() / GetParam()));
+
+    for (const auto& e : idtf.Root.Children) {
+        if (e.Key == "NODE" && !e.Values.empty()) {
+            const std::string name = e.Value("NODE_NAME");
+            SCOPED_TRACE("node " + name);
+            const U3DSchema_Node* node = model->FindNode(name);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(KindName(node->Kind()), e.Values[0]);
+            std::vector<std::string> parents;
+            if (const test::IdtfEntry* list = e.Child("PARENT_LIST")) {
+                for (const auto& p : list->Children) {
+                    if (p.Key == "PARENT") {
+                        const std::string parent = p.Value("PARENT_NAME");
+                        parents.push_back(parent == "<NULL>" ? std::string() : parent);
+                    }
+                }
+            }
+            ASSERT_EQ(node->Parents.size(), parents.size());
+            for (std::size_t i = 0; i < parents.size(); ++i) {
+                EXPECT_EQ(node->Parents[i].ParentName, parents[i]);
+            }
+            if (e.Values[0] == "MODEL") {
+                EXPECT_EQ(node->ResourceName, e.Value("RESOURCE_NAME"));
+            }
+        }
+        if (e.Key == "RESOURCE_LIST" && !e.Values.empty()) {
+            for (const auto& res : e.Children) {
+                if (res.Key != "RESOURCE") {
+                    continue;
+                }
+                const std::string name = res.Value("RESOURCE_NAME");
+                SCOPED_TRACE(e.Values[0] + " resource " + name);
+                if (e.Values[0] == "MATERIAL") {
+                    const U3DSchema_Material* m = model->FindMaterial(name);
+                    ASSERT_NE(m, nullptr);
+                    if (const test::IdtfEntry* d = res.Child("MATERIAL_DIFFUSE")) {
+                        ASSERT_EQ(d->Values.size(), 3u);
+                        for (int k = 0; k < 3; ++k) {
+                            EXPECT_NEAR(m->Diffuse[k], std::stof(d->Values[k]), 1e-5);
+                        }
+                    }
+                    if (res.Child("MATERIAL_OPACITY") != nullptr) {
+                        EXPECT_NEAR(m->Opacity, std::stof(res.Value("MATERIAL_OPACITY")), 1e-5);
+                    }
+                } else if (e.Values[0] == "SHADER") {
+                    const U3DSchema_Shader* s = model->FindShader(name);
+                    ASSERT_NE(s, nullptr);
+                    EXPECT_EQ(s->MaterialName, res.Value("SHADER_MATERIAL_NAME"));
+                } else if (e.Values[0] == "MODEL") {
+                    const std::string type = res.Value("MODEL_TYPE");
+                    const test::IdtfEntry* body =
+                        res.Child(type == "MESH" ? "MESH" : (type == "LINE_SET" ? "LINE_SET" : "POINT_SET"));
+                    ASSERT_NE(body, nullptr);
+                    const U3DSchema_ModelResource* r = model->FindResource(name);
+                    ASSERT_NE(r, nullptr);
+                    if (model->IncompleteResources.count(name) != 0) {
+                        continue; // reported by ParsesCompletely
+                    }
+                    const std::string countKey =
+                        type == "MESH" ? "FACE_COUNT" : (type == "LINE_SET" ? "LINE_COUNT" : "POINT_COUNT");
+                    EXPECT_EQ(r->NumberOfElements(), std::stoul(body->Value(countKey)));
+                    EXPECT_EQ(r->NumberOfPositions(), std::stoul(body->Value("MODEL_POSITION_COUNT")));
+                    const test::IdtfEntry* faces = body->Child("MESH_FACE_POSITION_LIST");
+                    const test::IdtfEntry* positions = body->Child("MODEL_POSITION_LIST");
+                    if (type != "MESH" || faces == nullptr || positions == nullptr || r->NumberOfElements() > 3000) {
+                        continue;
+                    }
+                    // The same triangles in space (the file reorders positions).
+                    std::vector<Point> pool;
+                    float extent = 0;
+                    for (std::size_t i = 0; i + 2 < positions->Body.size(); i += 3) {
+                        pool.push_back({std::stof(positions->Body[i]), std::stof(positions->Body[i + 1]),
+                                        std::stof(positions->Body[i + 2])});
+                        for (float v : pool.back()) {
+                            extent = std::max(extent, std::fabs(v));
+                        }
+                    }
+                    std::vector<std::array<Point, 3>> want, got;
+                    for (std::size_t i = 0; i + 2 < faces->Body.size(); i += 3) {
+                        want.push_back({pool.at(std::stoul(faces->Body[i])), pool.at(std::stoul(faces->Body[i + 1])),
+                                        pool.at(std::stoul(faces->Body[i + 2]))});
+                    }
+                    auto at = [&](std::uint32_t p) {
+                        return Point{r->Positions[3 * p], r->Positions[3 * p + 1], r->Positions[3 * p + 2]};
+                    };
+                    for (std::size_t f = 0; f < r->NumberOfElements(); ++f) {
+                        got.push_back({at(r->CornerPositions[3 * f]), at(r->CornerPositions[3 * f + 1]),
+                                       at(r->CornerPositions[3 * f + 2])});
+                    }
+                    EXPECT_TRUE(SameTriangles(got, want, 1e-3f * std::max(1.f, extent)));
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, U3DSampleTest, ::testing::ValuesIn(SampleFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                             std::string n = param.param;
+                             for (char& c : n) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
+                                     c = '_';
+                                 }
+                             }
+                             return n;
+                         });
+
+TEST(U3DSampleContent, DiceHasTwentyTwoMeshes)
+{
+    const fs::path path = SamplesDir() / "dice.u3d";
+    if (!fs::exists(path)) {
+        GTEST_SKIP() << "no " << path;
+    }
+    const auto model = Parse(ReadBytes(path));
+    std::size_t meshes = 0;
+    for (const auto& [name, r] : model->Resources) {
+        if (r->Kind == U3DSchema_ResourceKind::Mesh && r->NumberOfElements() > 0) {
+            ++meshes;
+        }
+    }
+    EXPECT_EQ(meshes, 22u);
+}
+
+} // namespace
