@@ -15,7 +15,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <sys/resource.h>
+#include <cstdlib>
+#include <cstring>
 
 using namespace morva;
 
@@ -61,17 +62,41 @@ const ModelData_Model& Model()
     return theModel;
 }
 
-double PeakResidentMB()
+// Resident memory from /proc/self/status: "VmRSS" now, "VmHWM" the peak since the last reset.
+double StatusMB(const char* key)
 {
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) {
+        return 0.0;
+    }
+    char line[256];
+    double kb = 0.0;
+    const std::size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
+            kb = std::atof(line + n + 1);
+        }
+    }
+    std::fclose(f);
+    return kb / 1024.0;
+}
+
+// Starts a new peak: the kernel resets VmHWM to the current resident size.
+void ResetPeak()
+{
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
 }
 
 void BM_WriteWhole(benchmark::State& state)
 {
     const bool preview = state.range(0) != 0;
     const std::string path = Base_Helper::CreateMORVATempPath().ToStdString() + "bench.pdf";
+    Model(); // built before the measurement: the model is the caller's, not the writer's
+    const double before = StatusMB("VmRSS");
+    ResetPeak();
     for (auto _ : state) {
         X3DPDF_Writer writer;
         writer.Parameters().SetGeneratePreview(preview);
@@ -81,7 +106,10 @@ void BM_WriteWhole(benchmark::State& state)
         }
     }
     std::remove(path.c_str());
-    state.counters["peak_rss_MB"] = PeakResidentMB();
+    // Memory the write took on top of the model, and the size of its U3D stream.
+    state.counters["peak_extra_MB"] = StatusMB("VmHWM") - before;
+    X3DPDF_WriterParameters parameters;
+    state.counters["u3d_MB"] = internal::GenerateU3DData(Model(), parameters, Base_ProgressStatus()).size() / 1048576.0;
 }
 BENCHMARK(BM_WriteWhole)->Arg(0)->Arg(1)->ArgName("preview")->Unit(benchmark::kMillisecond)->Iterations(3);
 
