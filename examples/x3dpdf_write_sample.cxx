@@ -1,6 +1,7 @@
-// Writes a 3D PDF of a built-in sample assembly, showing the writer's progress.
+// Writes a 3D PDF of a built-in sample assembly, showing the writer's progress, and reads it back.
 #include "SampleModel.hxx"
 
+#include <X3DPDF/X3DPDF_Reader.hxx>
 #include <X3DPDF/X3DPDF_Writer.hxx>
 #include <X3DPDF/X3DPDF_WriterParameters.hxx>
 
@@ -38,6 +39,18 @@ void DrawProgress(double value)
     std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(filled, '#').c_str(), std::string(width - filled, ' ').c_str(),
                  static_cast<int>(value + 0.5));
     std::fflush(stderr);
+}
+
+// The parts placed in a model (a part placed twice counts twice).
+std::size_t CountPartOccurrences(const ModelData_Model& model)
+{
+    struct Counter : ModelData_Model::ElementVisitor
+    {
+        std::size_t parts = 0;
+        void operator()(const ModelData_Part&) override { ++parts; }
+    } counter;
+    model.Accept(counter);
+    return counter.parts;
 }
 
 } // namespace
@@ -101,8 +114,18 @@ int main(int argc, char** argv)
         QPDF check;
         check.processFile(output.c_str());
         const auto pages = QPDFPageDocumentHelper(check).getAllPages().size();
+
+        // Read the file back, as an application that opens it would.
+        X3DPDF_Reader reader;
+        ModelData_Model readBack;
+        if (!reader.ReadFile(Base_UTF16String(output)) || !reader.Transfer(readBack)) {
+            std::cerr << "The written file holds no model that could be read back: " << output << "\n";
+            return 1;
+        }
         std::cout << output << ": " << std::filesystem::file_size(output) << " bytes, " << pages
-                  << (pages == 1 ? " page, " : " pages, ") << sample::CountTriangles(model) << " triangles\n";
+                  << (pages == 1 ? " page, " : " pages, ") << sample::CountTriangles(model) << " triangles; read back "
+                  << CountPartOccurrences(readBack) << " parts, " << sample::CountTriangles(readBack)
+                  << " triangles\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "\nError: " << e.what() << "\n";

@@ -1,7 +1,7 @@
 // Parts, assemblies and instances.
 #include "ModelData_Impl.hxx"
 
-#include <algorithm>
+#include <unordered_set>
 
 namespace morva {
 
@@ -128,24 +128,26 @@ ModelData_Assembly::ModelData_Assembly(const ModelData_BaseObject& object) noexc
 namespace {
 
 // True when `element` is `assembly` or holds it somewhere below. Only assemblies and
-// instances are followed, so instancing parts costs nothing.
-bool Reaches(const ModelData_SceneGraphElement& element, const void* assembly, std::vector<const void*>& seen)
+// instances are followed, so instancing parts costs nothing; each element is looked at
+// once, and an explicit stack keeps deep trees off the call stack.
+bool Reaches(const ModelData_SceneGraphElement& element, const void* assembly)
 {
-    if (element.Id() == assembly) {
-        return true;
-    }
-    if (std::find(seen.begin(), seen.end(), element.Id()) != seen.end()) {
-        return false;
-    }
-    seen.push_back(element.Id());
-    if (ModelData_Instance::CompareType(element)) {
-        return Reaches(ModelData_Instance(element).Reference(), assembly, seen);
-    }
-    if (ModelData_Assembly::CompareType(element)) {
-        for (const auto& instance : ModelData_Assembly(element).Instances()) {
-            if (Reaches(instance, assembly, seen)) {
-                return true;
-            }
+    std::unordered_set<const void*> seen;
+    std::vector<ModelData_SceneGraphElement> pending{element};
+    while (!pending.empty()) {
+        const ModelData_SceneGraphElement current = pending.back();
+        pending.pop_back();
+        if (current.Id() == assembly) {
+            return true;
+        }
+        if (!seen.insert(current.Id()).second) {
+            continue;
+        }
+        if (ModelData_Instance::CompareType(current)) {
+            pending.push_back(ModelData_Instance(current).Reference());
+        } else if (ModelData_Assembly::CompareType(current)) {
+            const auto& instances = ModelData_Assembly(current).Instances();
+            pending.insert(pending.end(), instances.begin(), instances.end());
         }
     }
     return false;
@@ -158,8 +160,7 @@ void CheckNoCycle(const ModelData_Assembly& assembly, const ModelData_SceneGraph
     if (ModelData_Part::CompareType(element)) {
         return;
     }
-    std::vector<const void*> seen;
-    if (Reaches(element, assembly.Id(), seen)) {
+    if (Reaches(element, assembly.Id())) {
         throw BaseError_InvalidArgument("ModelData_Assembly::AddInstance: \"" + element.Name().ToStdString() +
                                         "\" contains the assembly \"" + assembly.Name().ToStdString() +
                                         "\"; an assembly cannot hold itself");

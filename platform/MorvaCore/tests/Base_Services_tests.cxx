@@ -109,6 +109,25 @@ TEST(Base_ReaderParametersImpl, BinaryArchiveRoundTrip)
     EXPECT_TRUE(in.myStrict);
 }
 
+TEST(Base_ReaderParametersImpl, RefusesAFlagByteOtherThanZeroOrOne)
+{
+    std::stringstream bytes;
+    {
+        boost::archive::binary_oarchive archive(bytes);
+        archive << Base_ReaderParametersImpl();
+    }
+    std::string data = bytes.str();
+    // The first flag is the byte right after the archive's header and class information;
+    // find it as the first of the six 1-bytes of the default flags.
+    const std::size_t at = data.find(std::string(6, '\x01'));
+    ASSERT_NE(at, std::string::npos);
+    data[at] = 5;
+    std::stringstream damaged(data);
+    boost::archive::binary_iarchive archive(damaged);
+    Base_ReaderParametersImpl in;
+    EXPECT_THROW(archive >> in, boost::archive::archive_exception);
+}
+
 namespace {
 class PdfRecognizer : public Base_FileFormatRecognizer
 {

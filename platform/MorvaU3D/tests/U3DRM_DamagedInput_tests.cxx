@@ -105,6 +105,26 @@ TEST(U3DDamagedInput, CorruptedSizesAndBytesNeverCrash)
     }
 }
 
+TEST(U3DParserApi, CancelledParseGivesFalseAndAnEmptyModel)
+{
+    const std::string bytes = ReadSample("dice.u3d");
+    if (bytes.empty()) {
+        GTEST_SKIP() << "no samples";
+    }
+    Base_ProgressStatus progress;
+    progress.Cancel();
+    auto model = std::make_shared<U3DBase_Model>();
+    U3DRM_Parser parser(progress, Base_ByteView(bytes.data(), bytes.size()), model);
+    EXPECT_FALSE(parser.Parse());
+    EXPECT_TRUE(model->Nodes.empty());
+    EXPECT_TRUE(model->Resources.empty());
+
+    // The same parser reads the file once the progress is a fresh one.
+    parser.SetProgressStatus(Base_ProgressStatus());
+    EXPECT_TRUE(parser.Parse());
+    EXPECT_FALSE(model->Nodes.empty());
+}
+
 TEST(U3DDamagedInput, ContinuationOfUndeclaredResourceIsAnError)
 {
     std::string bytes = ReadSample("intel-testscenes/box_base.u3d");

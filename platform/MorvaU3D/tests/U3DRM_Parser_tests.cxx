@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 
 using namespace morva;
@@ -111,13 +110,6 @@ bool Near(const Point& a, const Point& b, float tol)
     return ::testing::AssertionSuccess();
 }
 
-// Meshes whose progressive texture-coordinate or vertex-colour coding the decoder does not
-// follow yet: the parser leaves them without elements and reports them; the rest of their
-// files is read. Listed so that a change in either direction shows.
-const std::set<std::string> theKnownUndecoded = {
-    "intel-testscenes/shading.u3d:BoxModel", "intel-testscenes/VertexColor.u3d:teapot",
-    "libU3D/shading.u3d:BoxModel", "libU3D/_test_red_tga.u3d:BoxModel"};
-
 class U3DSampleTest : public ::testing::TestWithParam<std::string>
 {
 protected:
@@ -137,20 +129,10 @@ TEST_P(U3DSampleTest, ParsesCompletely)
     ASSERT_TRUE(ok);
     EXPECT_FALSE(model->Nodes.empty());
     for (const auto& [name, reason] : model->IncompleteResources) {
-        EXPECT_EQ(theKnownUndecoded.count(GetParam() + ":" + name), 1u)
-            << "resource '" << name << "' not decoded: " << reason;
-    }
-    for (const auto& known : theKnownUndecoded) {
-        if (known.rfind(GetParam() + ":", 0) == 0) {
-            EXPECT_EQ(model->IncompleteResources.count(known.substr(GetParam().size() + 1)), 1u)
-                << known << " now decodes: take it off the list";
-        }
+        ADD_FAILURE() << "resource '" << name << "' not decoded: " << reason;
     }
     for (const auto& [name, r] : model->Resources) {
         SCOPED_TRACE(name);
-        if (model->IncompleteResources.count(name) != 0) {
-            continue;
-        }
         // Every resolution step decoded, every element and index within its pool.
         EXPECT_TRUE(r->IsComplete()) << r->NumberOfPositions() << " of " << r->FinalMaximumResolution;
         EXPECT_EQ(r->NumberOfElements(), r->DeclaredElementCount);
@@ -235,9 +217,6 @@ TEST_P(U3DSampleTest, MatchesIdtfSource)
                     ASSERT_NE(body, nullptr);
                     const U3DSchema_ModelResource* r = model->FindResource(name);
                     ASSERT_NE(r, nullptr);
-                    if (model->IncompleteResources.count(name) != 0) {
-                        continue; // reported by ParsesCompletely
-                    }
                     const std::string countKey =
                         type == "MESH" ? "FACE_COUNT" : (type == "LINE_SET" ? "LINE_COUNT" : "POINT_COUNT");
                     EXPECT_EQ(r->NumberOfElements(), std::stoul(body->Value(countKey)));
@@ -286,6 +265,39 @@ INSTANTIATE_TEST_SUITE_P(Samples, U3DSampleTest, ::testing::ValuesIn(SampleFiles
                              }
                              return n;
                          });
+
+TEST(U3DSampleContent, ProgressiveNormalsOfAFlatBoxFollowItsFaces)
+{
+    // Every corner of the box has the normal of its face (36 normals in the source).
+    const fs::path path = SamplesDir() / "intel-testscenes/box.u3d";
+    if (!fs::exists(path)) {
+        GTEST_SKIP() << "no " << path;
+    }
+    const auto model = Parse(ReadBytes(path));
+    const U3DSchema_ModelResource* r = model->FindResource("Box01");
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->CornerNormals.size(), 36u);
+    for (std::size_t f = 0; f < r->NumberOfElements(); ++f) {
+        float p[3][3];
+        for (int k = 0; k < 3; ++k) {
+            for (int c = 0; c < 3; ++c) {
+                p[k][c] = r->Positions[3 * r->CornerPositions[3 * f + k] + c];
+            }
+        }
+        const float a[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const float b[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (float& v : n) {
+            v /= len;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t i = r->CornerNormals[3 * f + k];
+            const float dot = r->Normals[3 * i] * n[0] + r->Normals[3 * i + 1] * n[1] + r->Normals[3 * i + 2] * n[2];
+            EXPECT_GT(dot, 0.99f) << "face " << f << " corner " << k;
+        }
+    }
+}
 
 TEST(U3DSampleContent, DiceHasTwentyTwoMeshes)
 {

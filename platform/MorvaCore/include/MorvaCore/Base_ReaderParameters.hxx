@@ -6,6 +6,7 @@
 #include <MorvaCore/Base_Units.hxx>
 #include <MorvaCore/MorvaCore_Export.hxx>
 
+#include <boost/archive/archive_exception.hpp>
 #include <boost/serialization/access.hpp>
 
 #include <cstdint>
@@ -23,21 +24,27 @@ public:
     Base_ReaderParametersImpl& operator=(const Base_ReaderParametersImpl&) = default;
     virtual ~Base_ReaderParametersImpl();
 
-    // Writes or reads every field, in declaration order, through a Boost archive.
+    // Writes or reads every field, in declaration order, through a Boost archive. Bytes
+    // from outside are checked: a class version this build does not know and a flag byte
+    // other than 0 or 1 raise boost::archive::archive_exception.
     template <typename Archive>
-    void serialize(Archive& ar, const unsigned int /*version*/)
+    void serialize(Archive& ar, const unsigned int version)
     {
-        ar& myReadNormals;
-        ar& myReadVertexColors;
-        ar& myReadAppearances;
-        ar& myReadNames;
-        ar& myReadPolylines;
-        ar& myReadPMI;
-        ar& mySkipEmptyParts;
+        if (Archive::is_loading::value && version > 0) {
+            throw boost::archive::archive_exception(boost::archive::archive_exception::unsupported_class_version,
+                                                    "class morva::Base_ReaderParametersImpl");
+        }
+        SerializeFlag(ar, myReadNormals);
+        SerializeFlag(ar, myReadVertexColors);
+        SerializeFlag(ar, myReadAppearances);
+        SerializeFlag(ar, myReadNames);
+        SerializeFlag(ar, myReadPolylines);
+        SerializeFlag(ar, myReadPMI);
+        SerializeFlag(ar, mySkipEmptyParts);
         ar& myScale;
         ar& myPositionTolerance;
         ar& myLengthUnit;
-        ar& myStrict;
+        SerializeFlag(ar, myStrict);
     }
 
     // Read the normals that the file stores (true); otherwise they are left out.
@@ -65,6 +72,22 @@ public:
 
 private:
     friend class boost::serialization::access;
+
+    // A flag travels as the one byte that Boost writes for a bool; on reading, any other
+    // value than 0 or 1 is refused rather than stored into a bool.
+    template <typename Archive>
+    static void SerializeFlag(Archive& ar, bool& flag)
+    {
+        unsigned char byte = flag ? 1 : 0;
+        ar& byte;
+        if (Archive::is_loading::value) {
+            if (byte > 1) {
+                throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error,
+                                                        "a flag byte of the reader parameters is not 0 or 1");
+            }
+            flag = byte != 0;
+        }
+    }
 };
 
 // A handle that shares its implementation object: copies see each other's changes.

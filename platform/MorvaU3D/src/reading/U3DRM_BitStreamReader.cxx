@@ -4,6 +4,7 @@
 #include <MorvaCore/Base_Exception.hxx>
 
 #include <cstring>
+#include <vector>
 
 namespace morva {
 namespace internal {
@@ -38,6 +39,25 @@ struct ReverseTable
     }
 };
 const ReverseTable theReverse;
+
+// Division by a coder range (1..0x10000) as a multiplication: for x < 2^30 and
+// m = ceil(2^46 / d), (x * m) >> 46 equals x / d exactly.
+struct ReciprocalTable
+{
+    std::vector<std::uint64_t> Value;
+    ReciprocalTable() : Value(0x10001, 0)
+    {
+        for (std::uint64_t d = 1; d <= 0x10000; ++d) {
+            Value[d] = ((std::uint64_t(1) << 46) + d - 1) / d;
+        }
+    }
+};
+
+inline std::uint32_t DivideByRange(std::uint32_t x, std::uint32_t range)
+{
+    static const ReciprocalTable theTable;
+    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(x) * theTable.Value[range]) >> 46);
+}
 
 inline std::uint32_t Reverse15(std::uint32_t x) noexcept
 {
@@ -141,62 +161,31 @@ void U3DRM_BitStreamReader::AddSymbol(std::uint32_t context, std::uint32_t symbo
     ++h.Total;
 }
 
-std::uint32_t U3DRM_BitStreamReader::ReadSymbol(std::uint32_t context)
+inline std::uint32_t U3DRM_BitStreamReader::CodeWord() const noexcept
 {
-    // The code word: one bit, the underflow bits skipped, then 15 more bits, read most
-    // significant first.
-    std::uint32_t code;
+    // One bit, the underflow bits skipped, then 15 more bits, read most significant first.
     if (myUnderflow <= 40) {
         const std::uint64_t window = PeekWindow(myBitPosition);
-        code = (static_cast<std::uint32_t>(window & 1) << 15) |
+        return (static_cast<std::uint32_t>(window & 1) << 15) |
                Reverse15(static_cast<std::uint32_t>(window >> (1 + myUnderflow)) & 0x7FFF);
-    } else {
-        code = (PeekBits(myBitPosition, 1) << 15) | Reverse15(PeekBits(myBitPosition + 1 + myUnderflow, 15));
     }
+    return (PeekBits(myBitPosition, 1) << 15) | Reverse15(PeekBits(myBitPosition + 1 + myUnderflow, 15));
+}
 
-    std::uint32_t total;
-    std::uint32_t symbol;
-    std::uint32_t symbolCum;
-    std::uint32_t symbolFreq;
+inline std::uint8_t U3DRM_BitStreamReader::ReadByteSymbol()
+{
+    // The static context of 256 symbols, as ReadSymbol(0) but without its general cases.
+    const std::uint32_t code = CodeWord();
     const std::uint32_t range = myHigh + 1 - myLow;
-    const bool dynamic = context != 0 && context < theStaticFull;
-    if (!dynamic) {
-        total = context == 0 ? 256 : context - theStaticFull;
-        const std::uint32_t cum = (total * (1 + code - myLow) - 1) / range;
-        symbol = cum + 1;
-        symbolCum = cum;
-        symbolFreq = 1;
-    } else {
-        Histogram& h = DynamicHistogram(context);
-        total = h.Counts.empty() ? 1 : h.Total;
-        const std::uint32_t cum = (total * (1 + code - myLow) - 1) / range;
-        symbol = 0;
-        symbolCum = 0;
-        symbolFreq = h.Counts.empty() ? 1 : h.Counts[0];
-        if (!h.Counts.empty() && cum != 0 && h.Total >= cum) {
-            // The largest symbol whose cumulative frequency does not exceed cum.
-            std::uint32_t below = 0;
-            for (std::size_t i = 0; i < h.Counts.size(); ++i) {
-                if (below > cum) {
-                    break;
-                }
-                if (h.Counts[i] != 0) {
-                    symbol = static_cast<std::uint32_t>(i);
-                    symbolCum = below;
-                }
-                below += h.Counts[i];
-            }
-            symbolFreq = h.Counts[symbol];
-        }
-    }
+    const std::uint32_t cum = DivideByRange(256 * (1 + code - myLow) - 1, range);
+    const std::uint32_t high = myLow - 1 + ((range * (cum + 1)) >> 8);
+    const std::uint32_t low = myLow + ((range * cum) >> 8);
+    Renormalize(low, high);
+    return theReverse.Value[cum & 0xFF];
+}
 
-    std::uint32_t low = myLow;
-    std::uint32_t high = low - 1 + range * (symbolCum + symbolFreq) / total;
-    low = low + range * symbolCum / total;
-    if (dynamic) {
-        AddSymbol(context, symbol);
-    }
-
+inline void U3DRM_BitStreamReader::Renormalize(std::uint32_t low, std::uint32_t high)
+{
     // Shift out the leading bits on which low and high agree.
     std::uint32_t bitCount = 0;
     const std::uint32_t differ = (low ^ high) & 0xFFFF;
@@ -231,6 +220,63 @@ std::uint32_t U3DRM_BitStreamReader::ReadSymbol(std::uint32_t context)
     if (myBitPosition > mySize * 8 + theSlackBits) {
         CheckPosition();
     }
+}
+
+std::uint32_t U3DRM_BitStreamReader::ReadSymbol(std::uint32_t context)
+{
+    const std::uint32_t code = CodeWord();
+
+    std::uint32_t total;
+    std::uint32_t symbol;
+    std::uint32_t symbolCum;
+    std::uint32_t symbolFreq;
+    const std::uint32_t range = myHigh + 1 - myLow;
+    const bool dynamic = context != 0 && context < theStaticFull;
+    if (!dynamic) {
+        total = context == 0 ? 256 : context - theStaticFull;
+        const std::uint32_t cum = DivideByRange(total * (1 + code - myLow) - 1, range);
+        symbol = cum + 1;
+        symbolCum = cum;
+        symbolFreq = 1;
+    } else {
+        Histogram& h = DynamicHistogram(context);
+        total = h.Counts.empty() ? 1 : h.Total;
+        const std::uint32_t cum = (total * (1 + code - myLow) - 1) / range;
+        symbol = 0;
+        symbolCum = 0;
+        symbolFreq = h.Counts.empty() ? 1 : h.Counts[0];
+        if (!h.Counts.empty() && cum != 0 && h.Total >= cum) {
+            // The largest symbol whose cumulative frequency does not exceed cum.
+            std::uint32_t below = 0;
+            for (std::size_t i = 0; i < h.Counts.size(); ++i) {
+                if (below > cum) {
+                    break;
+                }
+                if (h.Counts[i] != 0) {
+                    symbol = static_cast<std::uint32_t>(i);
+                    symbolCum = below;
+                }
+                below += h.Counts[i];
+            }
+            symbolFreq = h.Counts[symbol];
+        }
+    }
+
+    std::uint32_t low = myLow;
+    std::uint32_t high;
+    if (context == 0) {
+        // The byte context: a total of 256 divides by shifting.
+        high = low - 1 + ((range * (symbolCum + 1)) >> 8);
+        low = low + ((range * symbolCum) >> 8);
+    } else {
+        high = low - 1 + range * (symbolCum + symbolFreq) / total;
+        low = low + range * symbolCum / total;
+    }
+    if (dynamic) {
+        AddSymbol(context, symbol);
+    }
+
+    Renormalize(low, high);
     return symbol;
 }
 
@@ -248,8 +294,7 @@ std::uint8_t U3DRM_BitStreamReader::ReadU8()
         myBitPosition += 8;
         return v;
     }
-    const std::uint32_t symbol = ReadSymbol(0);
-    return theReverse.Value[(symbol - 1) & 0xFF];
+    return ReadByteSymbol();
 }
 
 std::uint16_t U3DRM_BitStreamReader::ReadU16()
@@ -266,6 +311,13 @@ std::uint32_t U3DRM_BitStreamReader::ReadU32()
         std::uint32_t v;
         std::memcpy(&v, myData + myBitPosition / 8, 4);
         myBitPosition += 32;
+        return v;
+    }
+    if (!(myLow == 0 && myHigh == 0xFFFF && myUnderflow == 0)) {
+        std::uint32_t v = ReadByteSymbol();
+        v |= static_cast<std::uint32_t>(ReadByteSymbol()) << 8;
+        v |= static_cast<std::uint32_t>(ReadByteSymbol()) << 16;
+        v |= static_cast<std::uint32_t>(ReadByteSymbol()) << 24;
         return v;
     }
     const std::uint32_t low = ReadU16();

@@ -88,6 +88,9 @@ private:
     };
 
     std::uint32_t ReadSymbol(std::uint32_t context);
+    std::uint8_t ReadByteSymbol();
+    std::uint32_t CodeWord() const noexcept;
+    void Renormalize(std::uint32_t low, std::uint32_t high);
     std::uint32_t PeekBits(std::size_t position, unsigned count) const noexcept;
     std::uint64_t PeekWindow(std::size_t position) const noexcept;
     void CheckPosition();

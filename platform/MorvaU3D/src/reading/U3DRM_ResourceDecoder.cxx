@@ -31,6 +31,12 @@ void SortUniqueDescending(std::vector<std::uint32_t>& v)
     v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
+// Sorts largest first, keeping repeats.
+void SortDescending(std::vector<std::uint32_t>& v)
+{
+    std::sort(v.begin(), v.end(), std::greater<std::uint32_t>());
+}
+
 // Inserts into a list sorted largest first, unless present.
 void InsertUniqueDescending(std::vector<std::uint32_t>& v, std::uint32_t value)
 {
@@ -44,21 +50,6 @@ void InsertUniqueDescending(std::vector<std::uint32_t>& v, std::uint32_t value)
 inline std::size_t CornerOf(const std::uint32_t* corners, std::uint32_t position)
 {
     return corners[2] == position ? 2 : (corners[1] == position ? 1 : 0);
-}
-
-// +1 when the face runs from a to b, -1 when from b to a, 0 when it has no such edge.
-int CheckEdge(const std::uint32_t* c, std::uint32_t a, std::uint32_t b)
-{
-    if (c[0] == a) {
-        return c[1] == b ? 1 : (c[2] == b ? -1 : 0);
-    }
-    if (c[1] == a) {
-        return c[0] == b ? -1 : (c[2] == b ? 1 : 0);
-    }
-    if (c[2] == a) {
-        return c[0] == b ? 1 : (c[1] == b ? -1 : 0);
-    }
-    return 0;
 }
 
 std::array<float, 3> Normalized(std::array<float, 3> v)
@@ -516,27 +507,38 @@ void U3DRM_ResourceDecoder::ReadResolutionUpdate(U3DRM_BitStreamReader& reader, 
             splitTex[l].push_back(myCornerTexCoords[corner * myMaxLayers + l]);
         }
     }
-    SortUniqueDescending(splitDiffuse);
-    SortUniqueDescending(splitSpecular);
+    SortDescending(splitDiffuse);
+    SortDescending(splitSpecular);
     for (auto& v : splitTex) {
-        SortUniqueDescending(v);
+        SortDescending(v);
     }
 
     // Stay or move for every face at the split position, largest face index first.
     std::vector<std::uint32_t> moveFaces, movedPositions, stayedPositions;
     for (std::uint32_t f : splitFaces) {
         const std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
+        // Prediction from the new faces: the corner after or before the split corner is the
+        // third position of a new face of right or left orientation.
         std::uint32_t context = C::StayMove0;
-        for (const auto& nf : newFaces) {
-            const int flag = CheckEdge(c, split, nf.Third);
-            if (flag > 0) {
-                context = nf.Orientation == 1 ? C::StayMove1 : C::StayMove2;
-                break;
+        const std::size_t at = CornerOf(c, split);
+        const std::uint32_t next = c[(at + 1) % 3];
+        const std::uint32_t previous = c[(at + 2) % 3];
+        auto isThird = [&](std::uint32_t position, std::uint8_t orientation) {
+            for (const auto& nf : newFaces) {
+                if (nf.Third == position && (nf.Orientation == 1) == (orientation == 1)) {
+                    return true;
+                }
             }
-            if (flag < 0) {
-                context = nf.Orientation == 1 ? C::StayMove2 : C::StayMove1;
-                break;
-            }
+            return false;
+        };
+        if (isThird(next, 2)) {
+            context = C::StayMove1;
+        } else if (isThird(previous, 2)) {
+            context = C::StayMove2;
+        } else if (isThird(next, 1)) {
+            context = C::StayMove2;
+        } else if (isThird(previous, 1)) {
+            context = C::StayMove1;
         }
         auto usesAny = [&](const std::vector<std::uint32_t>& list) {
             for (std::size_t k = 0; k < 3; ++k) {
@@ -574,7 +576,7 @@ void U3DRM_ResourceDecoder::ReadResolutionUpdate(U3DRM_BitStreamReader& reader, 
             const std::size_t corner = 3ull * f + CornerOf(r.CornerPositions.data() + 3ull * f, split);
             v.push_back(cornerIndex[corner * stride + layer]);
         }
-        SortUniqueDescending(v);
+        SortDescending(v);
         return v;
     };
     auto readChange = [&](std::uint32_t& index, std::uint32_t keepContext, std::uint32_t typeContext,
@@ -674,10 +676,10 @@ void U3DRM_ResourceDecoder::ReadResolutionUpdate(U3DRM_BitStreamReader& reader, 
                 thirdTex[l].push_back(myCornerTexCoords[corner * myMaxLayers + l]);
             }
         }
-        SortUniqueDescending(thirdDiffuse);
-        SortUniqueDescending(thirdSpecular);
+        SortDescending(thirdDiffuse);
+        SortDescending(thirdSpecular);
         for (auto& v : thirdTex) {
-            SortUniqueDescending(v);
+            SortDescending(v);
         }
         const U3DSchema_ShadingDescription& s = r.Shadings[nf.Shading];
         // Corner order while reading: split, new, third.

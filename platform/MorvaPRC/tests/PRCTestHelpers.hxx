@@ -1,0 +1,35 @@
+// Shared helpers of the PRC tests: sample files read in place.
+#ifndef MorvaPRC_PRCTestHelpers_HeaderFile
+#define MorvaPRC_PRCTestHelpers_HeaderFile
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace morva {
+namespace internal {
+namespace test {
+
+inline std::string SamplePath(const std::string& relative)
+{
+    return std::string(MORVA_SAMPLES_DIR) + "/" + relative;
+}
+
+// The whole file, or an empty string when it cannot be read.
+inline std::string ReadSample(const std::string& relative)
+{
+    std::ifstream in(SamplePath(relative), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+} // namespace test
+} // namespace internal
+} // namespace morva
+
+#define PRC_READ_SAMPLE_OR_SKIP(variable, relative)                                                  \
+    const std::string variable = ::morva::internal::test::ReadSample(relative);                      \
+    if (variable.empty()) {                                                                          \
+        GTEST_SKIP() << "sample " << ::morva::internal::test::SamplePath(relative) << " not found"; \
+    }
+
+#endif
