@@ -46,12 +46,21 @@ T& ImplOf(const ModelData_BaseObject& object, const char* operation)
     return *impl;
 }
 
+// Releases scene-graph handles without recursion: destroying the last handle of a deep
+// chain of assemblies and instances would otherwise nest one destructor call per level
+// and could exhaust the call stack. The outermost release drains a list of the objects
+// whose last handle goes away; inner ones only add to that list.
+void ReleaseWithoutRecursion(std::vector<std::shared_ptr<ModelData_BaseObjectImpl>>& handles) noexcept;
+
 class ModelData_SceneGraphElementImpl : public ModelData_BaseObjectImpl
 {
 public:
     using ModelData_BaseObjectImpl::ModelData_BaseObjectImpl;
     ModelData_Appearance myAppearance;
     ModelData_PMITable myPMI = ModelData_PMITable::Null();
+    // How many instances were ever made of this element; an element that was never
+    // instanced cannot lie inside another, which spares the cycle test of AddInstance.
+    std::size_t myInstanceCount = 0;
 };
 
 class ModelData_PartImpl : public ModelData_SceneGraphElementImpl
@@ -65,6 +74,16 @@ class ModelData_AssemblyImpl : public ModelData_SceneGraphElementImpl
 {
 public:
     ModelData_AssemblyImpl() : ModelData_SceneGraphElementImpl(ModelData_ObjectKind::Assembly) {}
+    ~ModelData_AssemblyImpl() override
+    {
+        std::vector<std::shared_ptr<ModelData_BaseObjectImpl>> handles;
+        handles.reserve(myInstances.size());
+        for (const auto& instance : myInstances) {
+            handles.push_back(instance.ImplHandle());
+        }
+        myInstances.clear();
+        ReleaseWithoutRecursion(handles);
+    }
     std::vector<ModelData_Instance> myInstances;
 };
 
@@ -72,6 +91,12 @@ class ModelData_InstanceImpl : public ModelData_SceneGraphElementImpl
 {
 public:
     ModelData_InstanceImpl() : ModelData_SceneGraphElementImpl(ModelData_ObjectKind::Instance) {}
+    ~ModelData_InstanceImpl() override
+    {
+        std::vector<std::shared_ptr<ModelData_BaseObjectImpl>> handles{myReference.ImplHandle()};
+        myReference = ModelData_SceneGraphElement();
+        ReleaseWithoutRecursion(handles);
+    }
     ModelData_SceneGraphElement myReference;
     ModelData_Transformation myTransformation;
 };

@@ -5,6 +5,7 @@
 #include <MorvaCore/Base_ReaderParameters.hxx>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace morva {
 
@@ -43,54 +44,96 @@ void ModelData_Model::Merge(const ModelData_Model& other, const Base_ProgressSta
 
 namespace {
 
-// Depth-first walk; the path guards against an assembly that contains itself.
+// Depth-first walk over an explicit stack, so that deep scene graphs from files do not
+// exhaust the call stack; the set of open assemblies guards against an assembly that
+// contains itself.
 class Walker
 {
 public:
     explicit Walker(ModelData_Model::ElementVisitor& visitor) : myVisitor(visitor) {}
 
-    void Visit(const ModelData_SceneGraphElement& element)
+    void Visit(const ModelData_SceneGraphElement& root)
     {
-        switch (element.Kind()) {
-        case ModelData_ObjectKind::Part:
-            myVisitor(ModelData_Part(element));
-            break;
-        case ModelData_ObjectKind::Assembly: {
-            ModelData_Assembly assembly(element);
-            if (std::find(myPath.begin(), myPath.end(), assembly.Id()) != myPath.end()) {
-                throw BaseError_InvalidData("ModelData_Model::Accept: assembly \"" + assembly.Name().ToStdString() +
-                                            "\" contains itself");
-            }
-            if (myVisitor.VisitEnter(assembly)) {
-                myPath.push_back(assembly.Id());
-                const auto instances = assembly.Instances();
-                for (const auto& instance : instances) {
-                    Visit(instance);
-                }
-                myPath.pop_back();
-                myVisitor.VisitLeave(assembly);
-            }
-            break;
-        }
-        case ModelData_ObjectKind::Instance: {
-            ModelData_Instance instance(element);
-            if (myVisitor.VisitEnter(instance)) {
-                const ModelData_SceneGraphElement reference = instance.Reference();
-                if (!reference.IsNull()) {
-                    Visit(reference);
-                }
-                myVisitor.VisitLeave(instance);
-            }
-            break;
-        }
-        default:
-            break;
+        myStack.push_back(MakeFrame(root));
+        while (!myStack.empty()) {
+            Step();
         }
     }
 
 private:
+    struct Frame
+    {
+        ModelData_SceneGraphElement element;
+        bool entered = false;
+        std::size_t next = 0; // the next child to visit
+        std::vector<ModelData_Instance> children;
+    };
+
+    static Frame MakeFrame(const ModelData_SceneGraphElement& element)
+    {
+        Frame frame;
+        frame.element = element;
+        return frame;
+    }
+
+    void Step()
+    {
+        const std::size_t top = myStack.size() - 1;
+        Frame& frame = myStack[top];
+        const ModelData_ObjectKind kind = frame.element.Kind();
+        if (!frame.entered) {
+            frame.entered = true;
+            if (kind == ModelData_ObjectKind::Part) {
+                const ModelData_Part part(frame.element);
+                myStack.pop_back();
+                myVisitor(part);
+            } else if (kind == ModelData_ObjectKind::Assembly) {
+                const ModelData_Assembly assembly(frame.element);
+                if (myOpen.count(assembly.Id()) != 0) {
+                    throw BaseError_InvalidData("ModelData_Model::Accept: assembly \"" +
+                                                assembly.Name().ToStdString() + "\" contains itself");
+                }
+                if (myVisitor.VisitEnter(assembly)) {
+                    myOpen.insert(assembly.Id());
+                    myStack[top].children = assembly.Instances();
+                } else {
+                    myStack.pop_back();
+                }
+            } else if (kind == ModelData_ObjectKind::Instance) {
+                const ModelData_Instance instance(frame.element);
+                if (myVisitor.VisitEnter(instance)) {
+                    const ModelData_SceneGraphElement reference = instance.Reference();
+                    if (!reference.IsNull()) {
+                        myStack[top].children.clear();
+                        myStack.push_back(MakeFrame(reference));
+                    }
+                } else {
+                    myStack.pop_back();
+                }
+            } else {
+                myStack.pop_back();
+            }
+            return;
+        }
+        // Entered: visit the next child, or leave.
+        if (kind == ModelData_ObjectKind::Assembly && frame.next < frame.children.size()) {
+            const ModelData_Instance child = frame.children[frame.next++];
+            myStack.push_back(MakeFrame(child));
+            return;
+        }
+        const ModelData_SceneGraphElement element = frame.element;
+        myStack.pop_back();
+        if (kind == ModelData_ObjectKind::Assembly) {
+            myOpen.erase(element.Id());
+            myVisitor.VisitLeave(ModelData_Assembly(element));
+        } else {
+            myVisitor.VisitLeave(ModelData_Instance(element));
+        }
+    }
+
     ModelData_Model::ElementVisitor& myVisitor;
-    std::vector<const void*> myPath;
+    std::vector<Frame> myStack;
+    std::unordered_set<const void*> myOpen;
 };
 
 } // namespace

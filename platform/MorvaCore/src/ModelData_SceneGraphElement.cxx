@@ -7,6 +7,30 @@ namespace morva {
 
 using namespace internal;
 
+namespace internal {
+
+void ReleaseWithoutRecursion(std::vector<std::shared_ptr<ModelData_BaseObjectImpl>>& handles) noexcept
+{
+    thread_local std::vector<std::shared_ptr<ModelData_BaseObjectImpl>>* thePending = nullptr;
+    if (thePending) {
+        // Inside an outer release: hand the objects to it.
+        for (auto& handle : handles) {
+            thePending->push_back(std::move(handle));
+        }
+        return;
+    }
+    std::vector<std::shared_ptr<ModelData_BaseObjectImpl>> pending = std::move(handles);
+    thePending = &pending;
+    while (!pending.empty()) {
+        std::shared_ptr<ModelData_BaseObjectImpl> last = std::move(pending.back());
+        pending.pop_back();
+        last.reset(); // may destroy an object, whose own handles then join `pending`
+    }
+    thePending = nullptr;
+}
+
+} // namespace internal
+
 namespace {
 const std::vector<ModelData_PolyRepresentation> theNoRepresentations;
 const std::vector<ModelData_Instance> theNoInstances;
@@ -92,6 +116,7 @@ ModelData_Instance::ModelData_Instance(const ModelData_SceneGraphElement& refere
     auto& impl = static_cast<ModelData_InstanceImpl&>(*myImpl);
     impl.myName = name;
     impl.myReference = reference;
+    ++static_cast<ModelData_SceneGraphElementImpl&>(*reference.ImplHandle()).myInstanceCount;
     impl.myTransformation = transformation;
 }
 
@@ -157,7 +182,11 @@ bool Reaches(const ModelData_SceneGraphElement& element, const void* assembly)
 // never be released (its handles would keep each other alive) and no walk would end.
 void CheckNoCycle(const ModelData_Assembly& assembly, const ModelData_SceneGraphElement& element)
 {
-    if (ModelData_Part::CompareType(element)) {
+    // Apart from the assembly itself, only an assembly that is instanced somewhere can lie
+    // inside `element`.
+    if (ModelData_Part::CompareType(element) ||
+        (element.Id() != assembly.Id() &&
+         static_cast<const ModelData_SceneGraphElementImpl&>(*assembly.ImplHandle()).myInstanceCount == 0)) {
         return;
     }
     if (Reaches(element, assembly.Id())) {

@@ -141,3 +141,28 @@ TEST(ModelData_PMI, TableIteratorAndComponentVisitor)
     EXPECT_EQ(hasGraphics, (std::vector<bool>{false, true}));
     EXPECT_EQ(texts.seen, "AB");
 }
+
+TEST(ModelData_Model, DeepSceneGraphsAreWalkedWithoutExhaustingTheStack)
+{
+    // A chain of 200,000 nested assemblies, as a damaged or crafted file could give.
+    ModelData_Assembly inner("level");
+    inner.AddInstance(TrianglePart("leaf"));
+    for (int i = 0; i < 200000; ++i) {
+        ModelData_Assembly outer("level");
+        outer.AddInstance(inner);
+        inner = outer;
+    }
+    ModelData_Model model;
+    model.AddRoot(inner);
+    struct Count : ModelData_Model::ElementVisitor
+    {
+        std::size_t parts = 0, assemblies = 0, leaves = 0;
+        void operator()(const ModelData_Part&) override { ++parts; }
+        bool VisitEnter(const ModelData_Assembly&) override { ++assemblies; return true; }
+        void VisitLeave(const ModelData_Assembly&) override { ++leaves; }
+    } count;
+    model.Accept(count);
+    EXPECT_EQ(count.parts, 1u);
+    EXPECT_EQ(count.assemblies, 200001u);
+    EXPECT_EQ(count.leaves, 200001u);
+}
