@@ -11,6 +11,7 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils nodejs locales
+  swig openjdk-17-jdk-headless
 )
 
 missing=()
