@@ -6,6 +6,8 @@
 #include <MorvaU3D/U3DRM_Parser.hxx>
 #include <MorvaU3D/U3D_Writer.hxx>
 
+#include "U3DBenchSupport.hxx"
+
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -20,79 +22,17 @@
 #include <string>
 #include <vector>
 
-// Allocation accounting: every operator new of the process goes through these, so the
-// peak of live bytes during a read can be read off.
-namespace {
-std::atomic<std::size_t> theLive{0};
-std::atomic<std::size_t> thePeak{0};
-
-void* Allocate(std::size_t size)
-{
-    void* p = std::malloc(size + 16);
-    if (!p) {
-        throw std::bad_alloc();
-    }
-    *static_cast<std::size_t*>(p) = size;
-    const std::size_t live = theLive.fetch_add(size) + size;
-    std::size_t peak = thePeak.load();
-    while (live > peak && !thePeak.compare_exchange_weak(peak, live)) {
-    }
-    return static_cast<char*>(p) + 16;
-}
-
-void Release(void* p) noexcept
-{
-    if (p) {
-        char* base = static_cast<char*>(p) - 16;
-        theLive.fetch_sub(*reinterpret_cast<std::size_t*>(base));
-        std::free(base);
-    }
-}
-} // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
 using namespace morva;
 using namespace morva::internal;
 
-// A wavy grid of n x n vertices: 2 (n-1)^2 triangles; n = 708 gives 999,698.
-struct Grid
-{
-    std::vector<float> positions;
-    std::vector<std::int32_t> indices;
-};
-
-Grid MakeGrid(int n)
-{
-    Grid g;
-    for (int y = 0; y < n; ++y) {
-        for (int x = 0; x < n; ++x) {
-            g.positions.insert(g.positions.end(),
-                               {float(x) * 0.1f, float(y) * 0.1f, float((x * 7 + y * 13) % 17) * 0.01f});
-        }
-    }
-    for (int y = 0; y + 1 < n; ++y) {
-        for (int x = 0; x + 1 < n; ++x) {
-            const int a = y * n + x;
-            g.indices.insert(g.indices.end(), {a, a + 1, a + n, a + 1, a + n + 1, a + n});
-        }
-    }
-    return g;
-}
-
-constexpr int GridSize = 708;
-
-double RawBytes(const Grid& g)
-{
-    return double(g.positions.size() * sizeof(float) + g.indices.size() * sizeof(std::int32_t));
-}
+using bench::Grid;
+using bench::GridSize;
+using bench::MakeGrid;
+using bench::theLive;
+using bench::thePeak;
 
 // The grid as a U3D file written by the library's writer, read whole.
 const std::string& GridFile()
@@ -122,7 +62,7 @@ const std::string& GridFile()
 void ReadU3D(benchmark::State& state, bool convert)
 {
     const std::string& file = GridFile();
-    const double rawBytes = RawBytes(MakeGrid(GridSize));
+    const double rawBytes = MakeGrid(GridSize).RawBytes();
     if (file.empty()) {
         state.SkipWithError("the U3D writer gave no file");
         return;
@@ -168,10 +108,7 @@ void BM_U3DParseAndConvert(benchmark::State& state) { ReadU3D(state, true); }
 void BM_ZlibUncompress(benchmark::State& state)
 {
     const Grid grid = MakeGrid(GridSize);
-    std::vector<unsigned char> raw(std::size_t(RawBytes(grid)));
-    std::memcpy(raw.data(), grid.positions.data(), grid.positions.size() * sizeof(float));
-    std::memcpy(raw.data() + grid.positions.size() * sizeof(float), grid.indices.data(),
-                grid.indices.size() * sizeof(std::int32_t));
+    const std::vector<unsigned char> raw = grid.RawArray();
     std::vector<unsigned char> packed(compressBound(uLong(raw.size())));
     uLongf packedSize = uLongf(packed.size());
     if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 6) != Z_OK) {

@@ -2,6 +2,8 @@
 #include <MorvaCore/ModelData_Model.hxx>
 #include <MorvaU3D/U3D_Writer.hxx>
 
+#include "U3DBenchSupport.hxx"
+
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -14,86 +16,23 @@
 #include <string>
 #include <vector>
 
-// Allocation accounting: every operator new of the process (the libraries' too) goes
-// through these, so the peak of live bytes during a write can be read off.
-namespace {
-std::atomic<std::size_t> theLive{0};
-std::atomic<std::size_t> thePeak{0};
-
-void* Allocate(std::size_t size)
-{
-    void* p = std::malloc(size + 16);
-    if (!p) {
-        throw std::bad_alloc();
-    }
-    *static_cast<std::size_t*>(p) = size;
-    const std::size_t live = theLive.fetch_add(size) + size;
-    std::size_t peak = thePeak.load();
-    while (live > peak && !thePeak.compare_exchange_weak(peak, live)) {
-    }
-    return static_cast<char*>(p) + 16;
-}
-
-void Release(void* p) noexcept
-{
-    if (p) {
-        char* base = static_cast<char*>(p) - 16;
-        theLive.fetch_sub(*reinterpret_cast<std::size_t*>(base));
-        std::free(base);
-    }
-}
-} // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
 using namespace morva;
 
-// A wavy grid of n x n vertices: 2 (n-1)^2 triangles; n = 708 gives 999,698.
-struct Grid
-{
-    std::vector<float> positions;
-    std::vector<std::int32_t> indices;
-    std::vector<float> normals;
-};
-
-Grid MakeGrid(int n)
-{
-    Grid g;
-    g.positions.reserve(std::size_t(n) * n * 3);
-    g.normals.reserve(std::size_t(n) * n * 3);
-    for (int y = 0; y < n; ++y) {
-        for (int x = 0; x < n; ++x) {
-            g.positions.push_back(float(x) * 0.1f);
-            g.positions.push_back(float(y) * 0.1f);
-            g.positions.push_back(float((x * 7 + y * 13) % 17) * 0.01f);
-            g.normals.insert(g.normals.end(), {0.f, 0.f, 1.f});
-        }
-    }
-    g.indices.reserve(std::size_t(n - 1) * (n - 1) * 6);
-    for (int y = 0; y + 1 < n; ++y) {
-        for (int x = 0; x + 1 < n; ++x) {
-            const int a = y * n + x;
-            g.indices.insert(g.indices.end(), {a, a + 1, a + n, a + 1, a + n + 1, a + n});
-        }
-    }
-    return g;
-}
-
-constexpr int GridSize = 708;
+using bench::Grid;
+using bench::GridSize;
+using bench::MakeGrid;
+using bench::theLive;
+using bench::thePeak;
 
 std::string OutputPath() { return "/tmp/U3DWriterBenchmark.u3d"; }
 
 void WriteU3D(benchmark::State& state, bool withNormals)
 {
     const Grid grid = MakeGrid(GridSize);
-    const double rawBytes = double(grid.positions.size() * sizeof(float) + grid.indices.size() * sizeof(std::int32_t));
+    const double rawBytes = grid.RawBytes();
     ModelData_Part part{Base_UTF16String("Grid")};
     part.AddRepresentation(ModelData_PolyRepresentation(ModelData_IndexedTriangleSet(
         grid.positions, grid.indices, withNormals ? grid.normals : std::vector<float>())));
@@ -135,10 +74,7 @@ void BM_U3DWriteWithNormals(benchmark::State& state) { WriteU3D(state, true); }
 void BM_ZlibCompress2Level6(benchmark::State& state)
 {
     const Grid grid = MakeGrid(GridSize);
-    std::vector<unsigned char> raw(grid.positions.size() * sizeof(float) + grid.indices.size() * sizeof(std::int32_t));
-    std::memcpy(raw.data(), grid.positions.data(), grid.positions.size() * sizeof(float));
-    std::memcpy(raw.data() + grid.positions.size() * sizeof(float), grid.indices.data(),
-                grid.indices.size() * sizeof(std::int32_t));
+    const std::vector<unsigned char> raw = grid.RawArray();
     std::vector<unsigned char> out(compressBound(uLong(raw.size())));
     uLongf outSize = 0;
     for (auto _ : state) {

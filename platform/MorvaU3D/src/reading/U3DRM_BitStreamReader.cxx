@@ -360,46 +360,34 @@ std::string U3DRM_BitStreamReader::ReadString()
     return s;
 }
 
-std::uint32_t U3DRM_BitStreamReader::ReadCompressedU32(std::uint32_t context)
+template <typename T, T (U3DRM_BitStreamReader::*Raw)()>
+T U3DRM_BitStreamReader::ReadCompressed(std::uint32_t context)
 {
     if (context != 0 && context < theMaxRange) {
         const std::uint32_t symbol = ReadSymbol(context);
         if (symbol != 0) {
-            return symbol - 1;
+            return static_cast<T>(symbol - 1);
         }
-        const std::uint32_t v = ReadU32();
-        AddSymbol(context, v + 1);
+        const T v = (this->*Raw)();
+        AddSymbol(context, v + 1u);
         return v;
     }
-    return ReadU32();
+    return (this->*Raw)();
+}
+
+std::uint32_t U3DRM_BitStreamReader::ReadCompressedU32(std::uint32_t context)
+{
+    return ReadCompressed<std::uint32_t, &U3DRM_BitStreamReader::ReadU32>(context);
 }
 
 std::uint16_t U3DRM_BitStreamReader::ReadCompressedU16(std::uint32_t context)
 {
-    if (context != 0 && context < theMaxRange) {
-        const std::uint32_t symbol = ReadSymbol(context);
-        if (symbol != 0) {
-            return static_cast<std::uint16_t>(symbol - 1);
-        }
-        const std::uint16_t v = ReadU16();
-        AddSymbol(context, v + 1u);
-        return v;
-    }
-    return ReadU16();
+    return ReadCompressed<std::uint16_t, &U3DRM_BitStreamReader::ReadU16>(context);
 }
 
 std::uint8_t U3DRM_BitStreamReader::ReadCompressedU8(std::uint32_t context)
 {
-    if (context != 0 && context < theMaxRange) {
-        const std::uint32_t symbol = ReadSymbol(context);
-        if (symbol != 0) {
-            return static_cast<std::uint8_t>(symbol - 1);
-        }
-        const std::uint8_t v = ReadU8();
-        AddSymbol(context, v + 1u);
-        return v;
-    }
-    return ReadU8();
+    return ReadCompressed<std::uint8_t, &U3DRM_BitStreamReader::ReadU8>(context);
 }
 
 } // namespace internal

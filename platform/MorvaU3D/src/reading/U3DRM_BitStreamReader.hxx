@@ -81,6 +81,11 @@ public:
     void CheckCount(std::uint64_t count, double minBitsPerItem, const char* what) const;
 
 private:
+    // A value from a compressed context (a new value follows raw after the escape and joins
+    // the context), or through the raw reader when the context is none or too large.
+    template <typename T, T (U3DRM_BitStreamReader::*Raw)()>
+    T ReadCompressed(std::uint32_t context);
+
     struct Histogram
     {
         std::vector<std::uint16_t> Counts; // frequency per symbol; [0] is the escape

@@ -820,47 +820,58 @@ void U3DRM_ResourceDecoder::ReadResolutionUpdate(U3DRM_BitStreamReader& reader, 
     }
 }
 
-void U3DRM_ResourceDecoder::ReadLineUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution)
+std::vector<std::uint32_t> U3DRM_ResourceDecoder::ReadSplitAndPosition(U3DRM_BitStreamReader& reader,
+                                                                         std::uint32_t resolution,
+                                                                         std::uint32_t& split)
 {
     U3DSchema_ModelResource& r = *myResource;
     // At resolution 0 line and point sets use the one-value static context (mesh updates
     // use the dynamic cZero instead).
-    const std::uint32_t split = reader.ReadCompressedU32(resolution == 0 ? C::Static(1) : C::Static(resolution));
+    split = reader.ReadCompressedU32(resolution == 0 ? C::Static(1) : C::Static(resolution));
     if (resolution > 0 && split >= resolution) {
         reader.Fail("expected a split position below " + std::to_string(resolution) + ", found " +
                     std::to_string(split));
     }
-    const std::vector<std::uint32_t> splitLines =
+    std::vector<std::uint32_t> atSplit =
         split < myElementsAt.size() && resolution > 0 ? myElementsAt[split] : std::vector<std::uint32_t>();
     const auto p = ReadPosition(reader, resolution > 0 ? split : resolution);
     r.Positions.insert(r.Positions.end(), p.begin(), p.end());
     myElementsAt.emplace_back();
+    return atSplit;
+}
 
-    // Normals are predicted as the average of those at the split position.
-    std::array<float, 3> predicted{{0, 0, 0}};
-    std::array<float, 4> diffuseAverage{{0, 0, 0, 0}}, specularAverage{{0, 0, 0, 0}};
-    for (std::uint32_t line : splitLines) {
-        const std::size_t corner = 2ull * line + (r.CornerPositions[2ull * line + 1] == split ? 1 : 0);
+U3DRM_ResourceDecoder::SplitPrediction
+U3DRM_ResourceDecoder::PredictAtCorners(const std::vector<std::size_t>& corners) const
+{
+    const U3DSchema_ModelResource& r = *myResource;
+    SplitPrediction prediction;
+    for (std::size_t corner : corners) {
         if (!r.CornerNormals.empty() && r.CornerNormals[corner] < r.Normals.size() / 3) {
             for (int k = 0; k < 3; ++k) {
-                predicted[k] += r.Normals[3ull * r.CornerNormals[corner] + k];
+                prediction.normal[k] += r.Normals[3ull * r.CornerNormals[corner] + k];
             }
         }
         if (!r.CornerDiffuse.empty() && r.CornerDiffuse[corner] != theNoIndex) {
             for (int k = 0; k < 4; ++k) {
-                diffuseAverage[k] += r.DiffuseColors[4ull * r.CornerDiffuse[corner] + k] / splitLines.size();
+                prediction.diffuse[k] += r.DiffuseColors[4ull * r.CornerDiffuse[corner] + k] / corners.size();
             }
         }
         if (!r.CornerSpecular.empty() && r.CornerSpecular[corner] != theNoIndex) {
             for (int k = 0; k < 4; ++k) {
-                specularAverage[k] += r.SpecularColors[4ull * r.CornerSpecular[corner] + k] / splitLines.size();
+                prediction.specular[k] += r.SpecularColors[4ull * r.CornerSpecular[corner] + k] / corners.size();
             }
         }
     }
-    predicted = Normalized(predicted);
+    prediction.normal = Normalized(prediction.normal);
+    return prediction;
+}
+
+std::uint32_t U3DRM_ResourceDecoder::ReadNewNormals(U3DRM_BitStreamReader& reader,
+                                                    const std::array<float, 3>& predicted)
+{
+    U3DSchema_ModelResource& r = *myResource;
     const std::uint32_t normalCount = reader.ReadCompressedU32(C::NormlCnt);
     reader.CheckCount(normalCount, 0.125, "new normals");
-    const std::size_t normalBase = r.Normals.size() / 3;
     for (std::uint32_t j = 0; j < normalCount; ++j) {
         const std::uint8_t sign = reader.ReadCompressedU8(C::DiffNormalSign);
         std::array<float, 3> n = predicted;
@@ -870,6 +881,24 @@ void U3DRM_ResourceDecoder::ReadLineUpdate(U3DRM_BitStreamReader& reader, std::u
         r.Normals.insert(r.Normals.end(), n.begin(), n.end());
     }
     CheckTotals(reader);
+    return normalCount;
+}
+
+void U3DRM_ResourceDecoder::ReadLineUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution)
+{
+    U3DSchema_ModelResource& r = *myResource;
+    std::uint32_t split = 0;
+    const std::vector<std::uint32_t> splitLines = ReadSplitAndPosition(reader, resolution, split);
+
+    // Normals and colours are predicted as the averages of the line ends at the split position.
+    std::vector<std::size_t> corners;
+    corners.reserve(splitLines.size());
+    for (std::uint32_t line : splitLines) {
+        corners.push_back(2ull * line + (r.CornerPositions[2ull * line + 1] == split ? 1 : 0));
+    }
+    const SplitPrediction prediction = PredictAtCorners(corners);
+    const std::size_t normalBase = r.Normals.size() / 3;
+    const std::uint32_t normalCount = ReadNewNormals(reader, prediction.normal);
     const std::uint32_t lineCount = reader.ReadCompressedU32(C::ElementCount);
     reader.CheckCount(lineCount, 0.125, "new lines");
     if (r.NumberOfElements() + lineCount > r.DeclaredElementCount) {
@@ -896,7 +925,7 @@ void U3DRM_ResourceDecoder::ReadLineUpdate(U3DRM_BitStreamReader& reader, std::u
             const std::uint32_t local = reader.ReadCompressedU32(C::NormlIdx);
             r.CornerPositions.push_back(ends[e]);
             r.CornerNormals.push_back(local < normalCount ? static_cast<std::uint32_t>(normalBase + local) : theNoIndex);
-            ReadEndAttributes(reader, shading, diffuseAverage, specularAverage);
+            ReadEndAttributes(reader, shading, prediction.diffuse, prediction.specular);
         }
         myElementsAt[first].insert(myElementsAt[first].begin(), line);
         myElementsAt[resolution].insert(myElementsAt[resolution].begin(), line);
@@ -907,51 +936,12 @@ void U3DRM_ResourceDecoder::ReadLineUpdate(U3DRM_BitStreamReader& reader, std::u
 void U3DRM_ResourceDecoder::ReadPointUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution)
 {
     U3DSchema_ModelResource& r = *myResource;
-    // At resolution 0 line and point sets use the one-value static context (mesh updates
-    // use the dynamic cZero instead).
-    const std::uint32_t split = reader.ReadCompressedU32(resolution == 0 ? C::Static(1) : C::Static(resolution));
-    if (resolution > 0 && split >= resolution) {
-        reader.Fail("expected a split position below " + std::to_string(resolution) + ", found " +
-                    std::to_string(split));
-    }
-    const std::vector<std::uint32_t> splitPoints =
-        split < myElementsAt.size() && resolution > 0 ? myElementsAt[split] : std::vector<std::uint32_t>();
-    const auto p = ReadPosition(reader, resolution > 0 ? split : resolution);
-    r.Positions.insert(r.Positions.end(), p.begin(), p.end());
-    myElementsAt.emplace_back();
-
-    std::array<float, 3> predicted{{0, 0, 0}};
-    std::array<float, 4> diffuseAverage{{0, 0, 0, 0}}, specularAverage{{0, 0, 0, 0}};
-    for (std::uint32_t point : splitPoints) {
-        if (!r.CornerNormals.empty() && r.CornerNormals[point] < r.Normals.size() / 3) {
-            for (int k = 0; k < 3; ++k) {
-                predicted[k] += r.Normals[3ull * r.CornerNormals[point] + k];
-            }
-        }
-        if (!r.CornerDiffuse.empty() && r.CornerDiffuse[point] != theNoIndex) {
-            for (int k = 0; k < 4; ++k) {
-                diffuseAverage[k] += r.DiffuseColors[4ull * r.CornerDiffuse[point] + k] / splitPoints.size();
-            }
-        }
-        if (!r.CornerSpecular.empty() && r.CornerSpecular[point] != theNoIndex) {
-            for (int k = 0; k < 4; ++k) {
-                specularAverage[k] += r.SpecularColors[4ull * r.CornerSpecular[point] + k] / splitPoints.size();
-            }
-        }
-    }
-    predicted = Normalized(predicted);
-    const std::uint32_t normalCount = reader.ReadCompressedU32(C::NormlCnt);
-    reader.CheckCount(normalCount, 0.125, "new normals");
+    std::uint32_t split = 0;
+    const std::vector<std::uint32_t> splitPoints = ReadSplitAndPosition(reader, resolution, split);
+    const SplitPrediction prediction =
+        PredictAtCorners(std::vector<std::size_t>(splitPoints.begin(), splitPoints.end()));
     const std::size_t normalBase = r.Normals.size() / 3;
-    for (std::uint32_t j = 0; j < normalCount; ++j) {
-        const std::uint8_t sign = reader.ReadCompressedU8(C::DiffNormalSign);
-        std::array<float, 3> n = predicted;
-        n[0] = InverseQuant(n[0], sign & 1, reader.ReadCompressedU32(C::DiffNormalX), myNormalIQ);
-        n[1] = InverseQuant(n[1], sign & 2, reader.ReadCompressedU32(C::DiffNormalY), myNormalIQ);
-        n[2] = InverseQuant(n[2], sign & 4, reader.ReadCompressedU32(C::DiffNormalZ), myNormalIQ);
-        r.Normals.insert(r.Normals.end(), n.begin(), n.end());
-    }
-    CheckTotals(reader);
+    const std::uint32_t normalCount = ReadNewNormals(reader, prediction.normal);
     const std::uint32_t pointCount = reader.ReadCompressedU32(C::ElementCount);
     reader.CheckCount(pointCount, 0.125, "new points");
     if (r.NumberOfElements() + pointCount > r.DeclaredElementCount) {
@@ -969,7 +959,7 @@ void U3DRM_ResourceDecoder::ReadPointUpdate(U3DRM_BitStreamReader& reader, std::
         r.CornerPositions.push_back(resolution);
         const std::uint32_t local = reader.ReadCompressedU32(C::NormlIdx);
         r.CornerNormals.push_back(local < normalCount ? static_cast<std::uint32_t>(normalBase + local) : theNoIndex);
-        ReadEndAttributes(reader, shading, diffuseAverage, specularAverage);
+        ReadEndAttributes(reader, shading, prediction.diffuse, prediction.specular);
         myElementsAt[resolution].insert(myElementsAt[resolution].begin(), point);
         CheckTotals(reader);
     }

@@ -41,6 +41,22 @@ private:
     void ReadResolutionUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
     void ReadLineUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
     void ReadPointUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
+
+    // What a line or point update predicts its new attributes from: the averages of the
+    // element ends that meet at the split position.
+    struct SplitPrediction
+    {
+        std::array<float, 3> normal{{0, 0, 0}};
+        std::array<float, 4> diffuse{{0, 0, 0, 0}};
+        std::array<float, 4> specular{{0, 0, 0, 0}};
+    };
+    // The split position and the new position of a line or point update; returns the
+    // elements that end at the split position.
+    std::vector<std::uint32_t> ReadSplitAndPosition(U3DRM_BitStreamReader& reader, std::uint32_t resolution,
+                                                    std::uint32_t& split);
+    SplitPrediction PredictAtCorners(const std::vector<std::size_t>& corners) const;
+    // Reads the new normals of an update, predicted by `normal`; returns how many.
+    std::uint32_t ReadNewNormals(U3DRM_BitStreamReader& reader, const std::array<float, 3>& normal);
     void ReadEndAttributes(U3DRM_BitStreamReader& reader, std::uint32_t shading,
                            const std::array<float, 4>& diffusePrediction,
                            const std::array<float, 4>& specularPrediction);

@@ -234,7 +234,8 @@ void U3DModelWG_BitStreamWriter::WriteString(const std::string& utf8)
     }
 }
 
-void U3DModelWG_BitStreamWriter::WriteCompressedU32(std::uint32_t context, std::uint32_t value)
+template <typename T, void (U3DModelWG_BitStreamWriter::*Raw)(T)>
+void U3DModelWG_BitStreamWriter::WriteCompressed(std::uint32_t context, T value)
 {
     myCompressed = true;
     if (context != 0 && context < U3DModelWG_Context::MaxRange) {
@@ -242,44 +243,27 @@ void U3DModelWG_BitStreamWriter::WriteCompressedU32(std::uint32_t context, std::
         bool escape = false;
         WriteSymbol(context, value, escape);
         if (escape) {
-            WriteU32(value);
+            (this->*Raw)(value);
             AddSymbol(context, value + 1u);
         }
     } else {
-        WriteU32(value);
+        (this->*Raw)(value);
     }
+}
+
+void U3DModelWG_BitStreamWriter::WriteCompressedU32(std::uint32_t context, std::uint32_t value)
+{
+    WriteCompressed<std::uint32_t, &U3DModelWG_BitStreamWriter::WriteU32>(context, value);
 }
 
 void U3DModelWG_BitStreamWriter::WriteCompressedU16(std::uint32_t context, std::uint16_t value)
 {
-    myCompressed = true;
-    if (context != 0 && context < U3DModelWG_Context::MaxRange) {
-        myPristine = false;
-        bool escape = false;
-        WriteSymbol(context, value, escape);
-        if (escape) {
-            WriteU16(value);
-            AddSymbol(context, value + 1u);
-        }
-    } else {
-        WriteU16(value);
-    }
+    WriteCompressed<std::uint16_t, &U3DModelWG_BitStreamWriter::WriteU16>(context, value);
 }
 
 void U3DModelWG_BitStreamWriter::WriteCompressedU8(std::uint32_t context, std::uint8_t value)
 {
-    myCompressed = true;
-    if (context != 0 && context < U3DModelWG_Context::MaxRange) {
-        myPristine = false;
-        bool escape = false;
-        WriteSymbol(context, value, escape);
-        if (escape) {
-            WriteU8(value);
-            AddSymbol(context, value + 1u);
-        }
-    } else {
-        WriteU8(value);
-    }
+    WriteCompressed<std::uint8_t, &U3DModelWG_BitStreamWriter::WriteU8>(context, value);
 }
 
 std::vector<std::uint8_t> U3DModelWG_BitStreamWriter::Finish()

@@ -70,6 +70,11 @@ public:
     void Reserve(std::size_t bytes) { myBytes.reserve(bytes); }
 
 private:
+    // A value in a compressed context (escaped and added to the context when it is new),
+    // or through the raw writer when the context is none or too large for compression.
+    template <typename T, void (U3DModelWG_BitStreamWriter::*Raw)(T)>
+    void WriteCompressed(std::uint32_t context, T value);
+
     void WriteSymbol(std::uint32_t context, std::uint32_t symbol, bool& escape);
     void EncodeRange(std::uint32_t cumulative, std::uint32_t frequency, std::uint32_t total);
     void PutBits(std::uint32_t bits, unsigned count); // count <= 32, first bit in bit 0
