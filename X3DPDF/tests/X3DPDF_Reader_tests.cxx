@@ -1,6 +1,7 @@
 // The 3D PDF reader end to end: our own documents read back, sample files of other
 // programs (checked against an independent U3D decoder), and the reader's states.
 #include "ReadTestSupport.hxx"
+#include "TestModels.hxx"
 
 #include "X3DPDF/X3DPDF_Reader.hxx"
 #include "X3DPDF/X3DPDF_ReaderImpl.hxx"
@@ -24,18 +25,6 @@ using morva::test::TempFolder;
 
 namespace {
 
-ModelData_Part Box(const char* name, const ModelData_Color& color, float size)
-{
-    std::vector<float> p = {0, 0, 0, size, 0, 0, size, size, 0, 0, size, 0,
-                            0, 0, size, size, 0, size, size, size, size, 0, size, size};
-    std::vector<std::int32_t> t = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                                   1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7};
-    ModelData_Part part(name);
-    part.AddRepresentation(ModelData_PolyRepresentation(ModelData_IndexedTriangleSet(p, t)));
-    part.SetAppearance(ModelData_Appearance(color));
-    return part;
-}
-
 // A "Plate" (two triangles) placed once and a "Box" (twelve) placed twice, under "Root".
 ModelData_Model RoundTripModel()
 {
@@ -43,7 +32,7 @@ ModelData_Model RoundTripModel()
     plate.AddRepresentation(ModelData_PolyRepresentation(
         ModelData_IndexedTriangleSet({0, 0, 0, 4, 0, 0, 4, 4, 0, 0, 4, 0}, {0, 1, 2, 0, 2, 3})));
     plate.SetAppearance(ModelData_Appearance(ModelData_Color(1.0f, 0.0f, 0.0f)));
-    const ModelData_Part box = Box("Box", ModelData_Color(0.0f, 0.5f, 1.0f), 1.0f);
+    const ModelData_Part box = test::BoxPart("Box", ModelData_Color(0.0f, 0.5f, 1.0f), 1.0f);
 
     ModelData_Assembly root("Root");
     root.AddInstance(plate, "PlateAtOrigin");

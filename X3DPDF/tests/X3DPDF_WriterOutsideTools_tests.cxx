@@ -1,5 +1,6 @@
 // Written documents as outside tools see them: pdfinfo's page, pdftoppm's picture of the
 // preview and the watermark, and the 3D stream read back by the U3D reader.
+#include "TestModels.hxx"
 #include "TestPdf.hxx"
 
 #include "X3DPDF/X3DPDF_Writer.hxx"
@@ -27,24 +28,10 @@ namespace {
 // One red cube of 10 mm, with a billboard label when asked.
 ModelData_Model RedCube(bool label)
 {
-    std::vector<float> p = {0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0, 0, 0, 10, 10, 0, 10, 10, 10, 10, 0, 10, 10};
-    std::vector<std::int32_t> t = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                                   1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7};
-    ModelData_Part cube("Red cube");
-    cube.AddRepresentation(ModelData_PolyRepresentation(ModelData_IndexedTriangleSet(p, t)));
-    cube.SetAppearance(ModelData_Appearance(ModelData_Color(0.9f, 0.05f, 0.05f)));
     ModelData_Assembly root("Root");
-    root.AddInstance(cube, "Cube");
+    root.AddInstance(test::BoxPart("Red cube", ModelData_Color(0.9f, 0.05f, 0.05f), 10.f), "Cube");
     if (label) {
-        ModelData_PMIGraphicalElement graphics;
-        graphics.SetPlane(
-            ModelData_PMIPlane(ModelData_Plane(ModelData_Point(5, 5, 12), ModelData_Direction(0, 0, 1)), true));
-        graphics.AddComponent(ModelData_PMITextComponent("\xC3\x98" "12 H7", 0.002f));
-        ModelData_PMIData data("diameter");
-        data.SetGraphicalElement(graphics);
-        ModelData_PMITable table;
-        table.Add(data);
-        root.SetPMI(table);
+        test::AddBillboardText(root, "diameter", "\xC3\x98" "12 H7", ModelData_Point(5, 5, 12), 0.002f);
     }
     ModelData_Model model("cube");
     model.AddRoot(root);

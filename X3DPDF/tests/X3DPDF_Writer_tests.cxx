@@ -1,5 +1,6 @@
 // The 3D PDF writer end to end: Transfer's steps and failures, WriteFile's output, and
 // the written files checked with QPDF and outside tools.
+#include "TestModels.hxx"
 #include "TestPdf.hxx"
 
 #include "X3DPDF/X3DPDF_Writer.hxx"
@@ -24,33 +25,15 @@ using morva::test::TempFolder;
 
 namespace {
 
-ModelData_Part Cube(const char* name, const ModelData_Color& color)
-{
-    std::vector<float> p = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
-    std::vector<std::int32_t> t = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                                   1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7};
-    ModelData_Part part(name);
-    part.AddRepresentation(ModelData_PolyRepresentation(ModelData_IndexedTriangleSet(p, t)));
-    part.SetAppearance(ModelData_Appearance(color));
-    return part;
-}
-
 // Two cube instances; with `labels`, the root carries one billboard text.
 ModelData_Model SmallModel(bool labels)
 {
-    ModelData_Part cube = Cube("Cube", ModelData_Color(0.2f, 0.4f, 0.8f));
+    ModelData_Part cube = test::BoxPart("Cube", ModelData_Color(0.2f, 0.4f, 0.8f));
     ModelData_Assembly root("Root");
     root.AddInstance(cube, "Left");
     root.AddInstance(cube, ModelData_Transformation(ModelData_Vector(2, 0, 0)), "Right");
     if (labels) {
-        ModelData_PMIGraphicalElement graphics;
-        graphics.SetPlane(ModelData_PMIPlane(ModelData_Plane(ModelData_Point(1, 0.5, 2), ModelData_Direction(0, 0, 1)), true));
-        graphics.AddComponent(ModelData_PMITextComponent("Ra 1.6", 0.001f));
-        ModelData_PMIData data("roughness");
-        data.SetGraphicalElement(graphics);
-        ModelData_PMITable table;
-        table.Add(data);
-        root.SetPMI(table);
+        test::AddBillboardText(root, "roughness", "Ra 1.6", ModelData_Point(1, 0.5, 2), 0.001f);
     }
     ModelData_Model model("small");
     model.AddRoot(root);

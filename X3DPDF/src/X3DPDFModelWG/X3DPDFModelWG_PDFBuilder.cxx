@@ -15,7 +15,6 @@ namespace {
 const char* const FontResourceName = "F1";
 const char* const FontBaseName = "Helvetica";
 const char* const FontEncoding = "StandardEncoding";
-const char* const WatermarkText = "Created with Vardeko";
 
 // The watermark fills about the same share of the bottom margin on every sheet.
 std::int32_t WatermarkFontSize(X3DPDF_WriterParameters::PaperSizeType paperSize) noexcept

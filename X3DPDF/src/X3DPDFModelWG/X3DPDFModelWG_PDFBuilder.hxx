@@ -55,6 +55,9 @@ struct X3DPDFModelWG_PDFBuilder
     // Whether the 3D stream gets the scene script that turns the billboard labels.
     bool hasBillboards = false;
 
+    // The watermark line the page content draws; the document analyzer looks for it.
+    static constexpr const char* WatermarkText = "Created with Vardeko";
+
     // Builds the page. False, with nothing made and `out` unchanged, when a cancel was
     // requested before; otherwise true with `out` sharing `document`. QPDF's exceptions
     // pass through.

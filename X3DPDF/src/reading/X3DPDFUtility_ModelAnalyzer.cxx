@@ -1,6 +1,8 @@
 // The document analyzer: one walk over the pages, their 3D annotations and content streams.
 #include "reading/X3DPDFUtility_ModelAnalyzer.hxx"
 
+#include "X3DPDFModelWG/X3DPDFModelWG_PDFBuilder.hxx"
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -15,8 +17,6 @@ namespace morva {
 namespace internal {
 
 namespace {
-
-constexpr std::string_view theWatermark = "Created with Vardeko";
 
 // The content of a content stream as the page draws it: decoded where QPDF can decode
 // the stream's filters (the writer stores its page content Flate-compressed), the stored
@@ -66,7 +66,7 @@ X3DPDFUtility_ModelAnalyzer::X3DPDFUtility_ModelAnalyzer(std::unique_ptr<QPDF> d
         }
 
         for (QPDFObjectHandle content : page.getObjectHandle().getPageContents()) {
-            if (ContentOf(content).find(theWatermark) != std::string::npos) {
+            if (ContentOf(content).find(X3DPDFModelWG_PDFBuilder::WatermarkText) != std::string::npos) {
                 myProducedWithWatermark = true;
             }
         }

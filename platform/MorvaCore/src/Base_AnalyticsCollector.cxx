@@ -31,9 +31,10 @@ Base_AnalyticsCollector::Event* Base_AnalyticsCollector::Find(const Base_Analyti
     if (token.IsNull()) {
         return nullptr;
     }
-    for (auto& event : myEvents) {
-        if (event.id == token.Id()) {
-            return &event;
+    // Parameters go to the newest events, so the search runs from the back.
+    for (auto it = myEvents.rbegin(); it != myEvents.rend(); ++it) {
+        if (it->id == token.Id()) {
+            return &*it;
         }
     }
     return nullptr;

@@ -153,7 +153,9 @@ std::shared_ptr<PRCBase_Model> PRCRM_Parser::Parse()
     myModel->SetVersions(minimalVersion, authoringVersion);
 
     bool treesRead = true;
-    const double step = 100.0 / double(structures.size() + 1);
+    // A scope, so that the parse reports into the step of a caller that shares the status.
+    Base_ProgressScope scope(myProgress);
+    const double step = 1.0 / double(structures.size() + 1);
     for (std::size_t i = 0; i < structures.size(); ++i) {
         if (myProgress.WasCanceled()) {
             return nullptr;
@@ -214,7 +216,7 @@ std::shared_ptr<PRCBase_Model> PRCRM_Parser::Parse()
         } catch (const BaseError_InvalidData& e) {
             myModel->AddWarning(e.what());
         }
-        myProgress.SetValue(step * double(i + 1));
+        scope.SetFraction(step * double(i + 1));
     }
     if (!treesRead) {
         return nullptr;
@@ -227,7 +229,7 @@ std::shared_ptr<PRCBase_Model> PRCRM_Parser::Parse()
         PRCRM_SectionReader::ReadModelFile(reader, myModel->ChangeModelFile(), structures.size());
     } catch (const BaseError_InvalidData&) {
     }
-    myProgress.SetValue(100.0);
+    scope.SetFraction(1.0);
     std::shared_ptr<PRCBase_Model> result = myModel;
     myModel = std::make_shared<PRCBase_Model>();
     return result;

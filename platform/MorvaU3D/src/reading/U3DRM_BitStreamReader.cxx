@@ -1,6 +1,8 @@
 // Reads the values of one U3D block's data through the ECMA-363 arithmetic decoder.
 #include "U3DRM_BitStreamReader.hxx"
 
+#include "common/U3DBase_CoderConstants.hxx"
+
 #include <MorvaCore/Base_Exception.hxx>
 
 #include <cstring>
@@ -11,34 +13,18 @@ namespace internal {
 
 namespace {
 
-constexpr std::uint32_t theStaticFull = 0x400;
-constexpr std::uint32_t theMaxRange = theStaticFull + 0x3FFF;
-constexpr std::uint32_t theElephant = 0x1FFF;
-constexpr std::uint32_t theMaxSymbolInHistogram = 0xFFFF;
-constexpr std::uint32_t theHalfMask = 0x8000;
-constexpr std::uint32_t theQuarterMask = 0x4000;
-constexpr std::uint32_t theNotThreeQuarterMask = 0x3FFF;
+using U3DBase_Coder::Reverse;
+constexpr std::uint32_t theStaticFull = U3DBase_Coder::StaticFull;
+constexpr std::uint32_t theMaxRange = U3DBase_Coder::MaxRange;
+constexpr std::uint32_t theElephant = U3DBase_Coder::Elephant;
+constexpr std::uint32_t theMaxSymbolInHistogram = U3DBase_Coder::MaximumSymbolInHistogram;
+constexpr std::uint32_t theHalfMask = U3DBase_Coder::HalfMask;
+constexpr std::uint32_t theQuarterMask = U3DBase_Coder::QuarterMask;
+constexpr std::uint32_t theNotThreeQuarterMask = U3DBase_Coder::NotThreeQuarterMask;
 // Reading may run this far past the data before the block counts as truncated: writers
 // that omit the closing flush leave the decoder a few bits short.
 constexpr std::size_t theSlackBits = 32;
 
-struct ReverseTable
-{
-    std::uint8_t Value[256];
-    ReverseTable() noexcept
-    {
-        for (unsigned i = 0; i < 256; ++i) {
-            unsigned r = 0;
-            for (unsigned b = 0; b < 8; ++b) {
-                if (i & (1u << b)) {
-                    r |= 1u << (7 - b);
-                }
-            }
-            Value[i] = static_cast<std::uint8_t>(r);
-        }
-    }
-};
-const ReverseTable theReverse;
 
 // Division by a coder range (1..0x10000) as a multiplication: for x < 2^30 and
 // m = ceil(2^46 / d), (x * m) >> 46 equals x / d exactly.
@@ -61,8 +47,8 @@ inline std::uint32_t DivideByRange(std::uint32_t x, std::uint32_t range)
 
 inline std::uint32_t Reverse15(std::uint32_t x) noexcept
 {
-    return (static_cast<std::uint32_t>(theReverse.Value[x & 0xFF]) << 7) |
-           (static_cast<std::uint32_t>(theReverse.Value[(x >> 8) & 0x7F]) >> 1);
+    return (static_cast<std::uint32_t>(Reverse.Value[x & 0xFF]) << 7) |
+           (static_cast<std::uint32_t>(Reverse.Value[(x >> 8) & 0x7F]) >> 1);
 }
 
 } // namespace
@@ -181,7 +167,7 @@ inline std::uint8_t U3DRM_BitStreamReader::ReadByteSymbol()
     const std::uint32_t high = myLow - 1 + ((range * (cum + 1)) >> 8);
     const std::uint32_t low = myLow + ((range * cum) >> 8);
     Renormalize(low, high);
-    return theReverse.Value[cum & 0xFF];
+    return Reverse.Value[cum & 0xFF];
 }
 
 inline void U3DRM_BitStreamReader::Renormalize(std::uint32_t low, std::uint32_t high)

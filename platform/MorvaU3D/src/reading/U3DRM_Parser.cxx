@@ -135,7 +135,7 @@ private:
 class ParserImpl
 {
 public:
-    ParserImpl(const Base_ByteView& bytes, U3DBase_Model& model, const Base_ProgressStatus& progress)
+    ParserImpl(const Base_ByteView& bytes, U3DBase_Model& model, Base_ProgressScope& progress)
         : myFile(bytes.Bytes()), mySize(bytes.Size()), myModel(model), myProgress(progress)
     {
     }
@@ -153,7 +153,7 @@ public:
             const Block b = walker.Next();
             Dispatch(b, nullptr);
             if ((++blocks & 63) == 0) {
-                myProgress.SetValue(100.0 * static_cast<double>(b.Offset) / static_cast<double>(mySize));
+                myProgress.SetFraction(static_cast<double>(b.Offset) / static_cast<double>(mySize));
             }
         }
         Validate();
@@ -441,7 +441,7 @@ private:
     const unsigned char* myFile;
     std::size_t mySize;
     U3DBase_Model& myModel;
-    const Base_ProgressStatus& myProgress;
+    Base_ProgressScope& myProgress; // the parse's part of the caller's progress
     std::map<std::string, U3DSchema_Node*> myNodeIndex;
     std::map<std::string, std::unique_ptr<U3DRM_ResourceDecoder>> myDecoders;
 };
@@ -472,7 +472,9 @@ bool U3DRM_Parser::Parse()
         return false;
     }
     try {
-        ParserImpl impl(myBytes, *myModel, myProgress);
+        // A scope, so that the parse reports into the step of a caller that shares the status.
+        Base_ProgressScope scope(myProgress);
+        ParserImpl impl(myBytes, *myModel, scope);
         if (!impl.Run()) {
             myModel->Clear();
             return false;
@@ -481,7 +483,6 @@ bool U3DRM_Parser::Parse()
         myModel->Clear();
         throw;
     }
-    myProgress.SetValue(100);
     return true;
 }
 

@@ -1,6 +1,8 @@
 // The ECMA-363 bit encoder: the arithmetic coder with static and dynamic contexts.
 #include "writing/U3DModelWG_BitStreamWriter.hxx"
 
+#include "common/U3DBase_CoderConstants.hxx"
+
 #include <MorvaCore/Base_Exception.hxx>
 
 #include <cstring>
@@ -10,35 +12,17 @@ namespace internal {
 
 namespace {
 
-constexpr std::uint32_t HalfMask = 0x8000;
-constexpr std::uint32_t QuarterMask = 0x4000;
-// Histograms are halved when they hold this many occurrences.
-constexpr std::uint32_t Elephant = 0x1FFF;
-// Symbols from here on are not counted in a histogram.
-constexpr std::uint32_t MaximumSymbolInHistogram = 0xFFFF;
+using U3DBase_Coder::Elephant;
+using U3DBase_Coder::HalfMask;
+using U3DBase_Coder::MaximumSymbolInHistogram;
+using U3DBase_Coder::QuarterMask;
+using U3DBase_Coder::Reverse;
 constexpr std::uint32_t ArraySizeIncrement = 32;
 
-struct ReverseTable
-{
-    std::uint8_t value[256];
-    ReverseTable()
-    {
-        for (unsigned i = 0; i < 256; ++i) {
-            unsigned r = 0;
-            for (unsigned b = 0; b < 8; ++b) {
-                if (i & (1u << b)) {
-                    r |= 0x80u >> b;
-                }
-            }
-            value[i] = static_cast<std::uint8_t>(r);
-        }
-    }
-};
-const ReverseTable theReverse;
 
 inline std::uint32_t Reverse16(std::uint32_t v)
 {
-    return (static_cast<std::uint32_t>(theReverse.value[v & 0xFF]) << 8) | theReverse.value[(v >> 8) & 0xFF];
+    return (static_cast<std::uint32_t>(Reverse.Value[v & 0xFF]) << 8) | Reverse.Value[(v >> 8) & 0xFF];
 }
 
 inline bool IsDynamic(std::uint32_t context)
@@ -159,7 +143,7 @@ void U3DModelWG_BitStreamWriter::WriteU8(std::uint8_t value)
         return;
     }
     bool escape = false;
-    WriteSymbol(U3DModelWG_Context::Context8, theReverse.value[value], escape);
+    WriteSymbol(U3DModelWG_Context::Context8, Reverse.Value[value], escape);
 }
 
 void U3DModelWG_BitStreamWriter::WriteU16(std::uint16_t value)

@@ -2,6 +2,8 @@
 #ifndef MorvaU3D_U3DModelWG_BitStreamWriter_HeaderFile
 #define MorvaU3D_U3DModelWG_BitStreamWriter_HeaderFile
 
+#include "common/U3DBase_CoderConstants.hxx"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,8 +18,8 @@ namespace internal {
 // is written uncompressed.
 namespace U3DModelWG_Context {
 constexpr std::uint32_t Context8 = 0;
-constexpr std::uint32_t StaticFull = 0x400;
-constexpr std::uint32_t MaxRange = StaticFull + 0x3FFF;
+constexpr std::uint32_t StaticFull = U3DBase_Coder::StaticFull;
+constexpr std::uint32_t MaxRange = U3DBase_Coder::MaxRange;
 // The dynamic contexts the writer uses. Their numbers never reach the file; each one
 // stands for one named context of the standard and keeps its own histogram.
 constexpr std::uint32_t Shading = 1;     // cShading
