@@ -42,11 +42,6 @@ constexpr double theU3DShare = 0.55;
 constexpr double thePreviewShare = 0.35;
 constexpr double theBuildShare = 0.05;
 
-bool IsKnownPaperSize(X3DPDF_WriterParameters::PaperSizeType paperSize)
-{
-    return paperSize >= 0 && paperSize <= 4;
-}
-
 // A new file beside `path`, in the same folder, that no one else holds: the document is
 // written there and moved over `path` only when complete.
 struct SiblingFile
@@ -111,7 +106,8 @@ bool X3DPDF_WriterImpl::Transfer(const ModelData_Model& model, const ModelData_S
 
     // A page of 0 by 0 points is no document: refuse a paper size outside A0..A4.
     const auto paperSize = myParameters.PaperSize();
-    if (!IsKnownPaperSize(paperSize)) {
+    const X3DPDF_PageSize page = X3DPDF_WriterParametersImpl::PageSizeOf(paperSize);
+    if (page.Width == 0.0) { // the page table knows no such sheet
         auto& logger = Base_Logger::GlobalInstance();
         if (logger.CanAccept(Base_Logger::Error)) {
             Base_LoggerMessageBuffer text;
@@ -162,7 +158,6 @@ bool X3DPDF_WriterImpl::Transfer(const ModelData_Model& model, const ModelData_S
     }
 
     // 7. The document.
-    const X3DPDF_PageSize page = X3DPDF_WriterParametersImpl::PageSizeOf(paperSize);
     X3DPDFModelWG_PDFBuilder builder;
     builder.paperSize = paperSize;
     builder.pageWidth = page.Width;

@@ -53,7 +53,6 @@ public:
     Base_UTF16String(const char16_t* utf16);
     Base_UTF16String(std::u16string_view utf16);
 
-    static Base_UTF16String FromUTF8(std::string_view utf8) { return Base_UTF16String(utf8); }
 
     bool IsEmpty() const noexcept { return myText.empty(); }
     std::size_t Length() const noexcept { return myText.size(); }
