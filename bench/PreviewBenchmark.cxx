@@ -6,6 +6,7 @@
 #include <MorvaView/ModelPrs_BackgroundStyle.hxx>
 #include <MorvaView/ModelPrs_OffscreenViewPort.hxx>
 #include <MorvaView/ModelPrs_Scene.hxx>
+#include <MorvaView/ModelPrs_SceneImpl.hxx>
 #include <MorvaView/ModelPrs_SceneNodeFactory.hxx>
 
 #include "X3DPDFModelWG/X3DPDFModelWG_ImageHelper.hxx"

@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
 #ifndef MORVA_X3DPDF_CSHARP_LIBRARY
-        GTEST_SKIP() << "the C# wrapper entry points are not built (SWIG missing)";
+        GTEST_SKIP() << "the C# wrapper entry points are not built (MORVA_BUILD_WRAPPERS is OFF)";
 #else
         myLibrary = ::dlopen(MORVA_X3DPDF_CSHARP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(myLibrary, nullptr) << ::dlerror();

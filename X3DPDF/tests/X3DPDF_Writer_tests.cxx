@@ -10,6 +10,7 @@
 #include <MorvaCore/Base_Logger.hxx>
 #include <MorvaCore/ModelData_Model.hxx>
 #include <MorvaCore/ModelData_PMI.hxx>
+#include <MorvaX3DPDF/MorvaX3DPDF_Version.hxx>
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFSystemError.hh>
@@ -110,7 +111,7 @@ TEST_F(X3DPDF_WriterTest, WritesALinearizedOnePageDocumentThatOutsideToolsAccept
     const Written w = ReadFile(path);
     EXPECT_EQ(w.bytes.substr(0, 8), "%PDF-1.6");
     EXPECT_NE(w.bytes.find("\n" + internal::ProductHeaderLine() + "\n"), std::string::npos);
-    EXPECT_EQ(internal::ProductHeaderLine(), std::string("%Vardeko 3.24.20 (") + MORVA_PRODUCT_WEB_ADDRESS + ")");
+    EXPECT_EQ(internal::ProductHeaderLine(), std::string("%Vardeko " MORVAX3DPDF_VERSION_STRING " (") + MORVA_PRODUCT_WEB_ADDRESS + ")");
     EXPECT_TRUE(w.pdf.document->isLinearized());
     EXPECT_EQ(QPDFPageDocumentHelper(*w.pdf.document).getAllPages().size(), 1u);
     EXPECT_EQ(test::Numbers(FirstPage(w).getKey("/MediaBox")), (std::vector<double>{0, 0, 842.4, 597.6}));

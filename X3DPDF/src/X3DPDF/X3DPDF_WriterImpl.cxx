@@ -12,6 +12,7 @@
 #include <MorvaCore/Base_AnalyticsCollector.hxx>
 #include <MorvaCore/Base_Logger.hxx>
 #include <MorvaCore/ModelData_Model.hxx>
+#include <MorvaX3DPDF/MorvaX3DPDF_Version.hxx>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFSystemError.hh>
@@ -32,7 +33,7 @@ namespace internal {
 
 const char* ProductWebAddress() noexcept { return MORVA_PRODUCT_WEB_ADDRESS; }
 
-std::string ProductHeaderLine() { return std::string("%Vardeko 3.24.20 (") + ProductWebAddress() + ")"; }
+std::string ProductHeaderLine() { return std::string("%Vardeko " MORVAX3DPDF_VERSION_STRING " (") + ProductWebAddress() + ")"; }
 
 namespace {
 

@@ -20,7 +20,7 @@ namespace internal {
 
 // The web address in the header comment line of every written file.
 MORVAX3DPDF_EXPORT const char* ProductWebAddress() noexcept;
-// "%Vardeko 3.24.20 (" + ProductWebAddress() + ")".
+// "%Vardeko " + the module's version + " (" + ProductWebAddress() + ")".
 MORVAX3DPDF_EXPORT std::string ProductHeaderLine();
 
 class MORVAX3DPDF_EXPORT X3DPDF_WriterImpl : public Base_Writer_Private

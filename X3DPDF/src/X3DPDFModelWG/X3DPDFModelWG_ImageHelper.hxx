@@ -18,6 +18,7 @@
 #include <MorvaView/ModelPrs_DisplayMode.hxx>
 #include <MorvaView/ModelPrs_OffscreenViewPort.hxx>
 #include <MorvaView/ModelPrs_Scene.hxx>
+#include <MorvaView/ModelPrs_SceneImpl.hxx>
 #include <MorvaView/ModelPrs_SceneNodeFactory.hxx>
 #include <MorvaX3DPDF/MorvaX3DPDF_Export.hxx>
 

@@ -1,12 +1,12 @@
-# Compiles the generated Java proxies with the wrapper test and runs it against the JNI library.
+# Compiles the wrapper test against the proxies' jar and runs it against the JNI library.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-file(GLOB proxies "${PROXIES}/morva/*.java")
-execute_process(COMMAND "${JAVAC}" -d "${WORK}" ${proxies} "${TEST}" RESULT_VARIABLE compiled)
+execute_process(COMMAND "${JAVAC}" -cp "${JAR}" -d "${WORK}" "${TEST}" RESULT_VARIABLE compiled)
 if(NOT compiled EQUAL 0)
   message(FATAL_ERROR "javac failed")
 endif()
-execute_process(COMMAND "${JAVA}" -Djava.library.path=${LIBRARY_DIR} -cp "${WORK}" WrapperTest RESULT_VARIABLE ran)
+execute_process(COMMAND "${JAVA}" -Djava.library.path=${LIBRARY_DIR} -cp "${WORK}:${JAR}" WrapperTest
+  RESULT_VARIABLE ran)
 if(NOT ran EQUAL 0)
   message(FATAL_ERROR "the Java wrapper test failed")
 endif()

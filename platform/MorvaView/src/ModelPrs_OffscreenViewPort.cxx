@@ -1,5 +1,6 @@
 // A viewport that renders a scene in software into JPEG pictures.
 #include <MorvaView/ModelPrs_OffscreenViewPort.hxx>
+#include <MorvaView/ModelPrs_SceneImpl.hxx>
 
 #include <MorvaCore/Base_Exception.hxx>
 

@@ -1,5 +1,6 @@
 // A presentation scene and its implementation object.
 #include <MorvaView/ModelPrs_Scene.hxx>
+#include <MorvaView/ModelPrs_SceneImpl.hxx>
 
 #include <MorvaCore/Base_Allocator.hxx>
 #include <MorvaCore/Base_Exception.hxx>

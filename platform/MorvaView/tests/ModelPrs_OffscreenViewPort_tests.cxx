@@ -5,6 +5,7 @@
 #include <MorvaView/ModelPrs_BackgroundStyle.hxx>
 #include <MorvaView/ModelPrs_OffscreenViewPort.hxx>
 #include <MorvaView/ModelPrs_Scene.hxx>
+#include <MorvaView/ModelPrs_SceneImpl.hxx>
 #include <MorvaView/ModelPrs_SceneNodeFactory.hxx>
 
 #include "ModelPrs_OffscreenViewPortImpl.hxx"

@@ -6,10 +6,9 @@
 #include <MorvaCore/Base_String.hxx>
 #include <MorvaCore/MorvaCore_Export.hxx>
 
-#include <boost/container/vector.hpp>
-
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace morva {
 
@@ -22,7 +21,7 @@ class Base_FileFormatRecognizer;
 class MORVACORE_EXPORT Base_ConverterExportedFactory
 {
 public:
-    using ByteVector = boost::container::vector<char>;
+    using ByteVector = std::vector<char>;
 
     virtual ~Base_ConverterExportedFactory();
 

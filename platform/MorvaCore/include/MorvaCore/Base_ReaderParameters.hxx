@@ -6,9 +6,6 @@
 #include <MorvaCore/Base_Units.hxx>
 #include <MorvaCore/MorvaCore_Export.hxx>
 
-#include <boost/archive/archive_exception.hpp>
-#include <boost/serialization/access.hpp>
-
 #include <cstdint>
 #include <memory>
 
@@ -24,28 +21,12 @@ public:
     Base_ReaderParametersImpl& operator=(const Base_ReaderParametersImpl&) = default;
     virtual ~Base_ReaderParametersImpl();
 
-    // Writes or reads every field, in declaration order, through a Boost archive. Bytes
-    // from outside are checked: a class version this build does not know and a flag byte
-    // other than 0 or 1 raise boost::archive::archive_exception.
+    // Writes or reads every field, in declaration order, through a serialization archive.
+    // Defined for the binary archives (binary_oarchive, binary_iarchive) that carry the
+    // parameter bytes. Bytes from outside are checked: a class version this build does not
+    // know and a flag byte other than 0 or 1 raise the archive's exception.
     template <typename Archive>
-    void serialize(Archive& ar, const unsigned int version)
-    {
-        if (Archive::is_loading::value && version > 0) {
-            throw boost::archive::archive_exception(boost::archive::archive_exception::unsupported_class_version,
-                                                    "class morva::Base_ReaderParametersImpl");
-        }
-        SerializeFlag(ar, myReadNormals);
-        SerializeFlag(ar, myReadVertexColors);
-        SerializeFlag(ar, myReadAppearances);
-        SerializeFlag(ar, myReadNames);
-        SerializeFlag(ar, myReadPolylines);
-        SerializeFlag(ar, myReadPMI);
-        SerializeFlag(ar, mySkipEmptyParts);
-        ar& myScale;
-        ar& myPositionTolerance;
-        ar& myLengthUnit;
-        SerializeFlag(ar, myStrict);
-    }
+    void serialize(Archive& ar, const unsigned int version);
 
     // Read the normals that the file stores (true); otherwise they are left out.
     bool myReadNormals;
@@ -69,25 +50,6 @@ public:
     std::int32_t myLengthUnit;
     // Damaged data raise errors instead of being skipped where a reader can skip (false).
     bool myStrict;
-
-private:
-    friend class boost::serialization::access;
-
-    // A flag travels as the one byte that Boost writes for a bool; on reading, any other
-    // value than 0 or 1 is refused rather than stored into a bool.
-    template <typename Archive>
-    static void SerializeFlag(Archive& ar, bool& flag)
-    {
-        unsigned char byte = flag ? 1 : 0;
-        ar& byte;
-        if (Archive::is_loading::value) {
-            if (byte > 1) {
-                throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error,
-                                                        "a flag byte of the reader parameters is not 0 or 1");
-            }
-            flag = byte != 0;
-        }
-    }
 };
 
 // A handle that shares its implementation object: copies see each other's changes.

@@ -4,7 +4,6 @@
 
 #include <MorvaCore/Base_ProgressStatus.hxx>
 #include <MorvaCore/Base_PublicObject.hxx>
-#include <MorvaView/ModelPrs_SceneImpl.hxx>
 #include <MorvaView/ModelPrs_SceneNode.hxx>
 #include <MorvaView/MorvaView_Export.hxx>
 
@@ -12,6 +11,10 @@
 #include <vector>
 
 namespace morva {
+
+namespace internal {
+class ModelPrs_SceneImpl;
+}
 
 // A handle: copies share the scene. Changes to the roots reach the viewports with Update.
 class MORVAVIEW_EXPORT ModelPrs_Scene : public Base_PublicObject

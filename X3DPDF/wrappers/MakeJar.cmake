@@ -1,0 +1,16 @@
+# Compiles the Java proxies that SWIG wrote and packs the classes into one jar.
+#   cmake -DJAVAC=... -DJAR=... -DPROXIES=<folder> -DCLASSES=<folder> -DOUTPUT=<jar> -P MakeJar.cmake
+file(REMOVE_RECURSE "${CLASSES}")
+file(MAKE_DIRECTORY "${CLASSES}")
+file(GLOB proxies "${PROXIES}/morva/*.java")
+if(NOT proxies)
+  message(FATAL_ERROR "no Java proxies in ${PROXIES}/morva")
+endif()
+execute_process(COMMAND "${JAVAC}" -d "${CLASSES}" ${proxies} RESULT_VARIABLE compiled)
+if(NOT compiled EQUAL 0)
+  message(FATAL_ERROR "javac failed on the proxies")
+endif()
+execute_process(COMMAND "${JAR}" --create --file "${OUTPUT}" -C "${CLASSES}" . RESULT_VARIABLE packed)
+if(NOT packed EQUAL 0)
+  message(FATAL_ERROR "jar failed")
+endif()
