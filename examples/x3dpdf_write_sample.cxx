@@ -122,10 +122,10 @@ int main(int argc, char** argv)
             std::cerr << "The written file holds no model that could be read back: " << output << "\n";
             return 1;
         }
-        std::cout << output << ": " << std::filesystem::file_size(output) << " bytes, " << pages
-                  << (pages == 1 ? " page, " : " pages, ") << sample::CountTriangles(model) << " triangles; read back "
-                  << CountPartOccurrences(readBack) << " parts, " << sample::CountTriangles(readBack)
-                  << " triangles\n";
+        std::cout << "Written " << std::filesystem::absolute(output).string() << ": "
+                  << std::filesystem::file_size(output) << " bytes, " << pages << (pages == 1 ? " page, " : " pages, ")
+                  << sample::CountTriangles(model) << " triangles; read back " << CountPartOccurrences(readBack)
+                  << " parts, " << sample::CountTriangles(readBack) << " triangles\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "\nError: " << e.what() << "\n";
