@@ -11,6 +11,8 @@
 
 #include "X3DPDFModelWG/X3DPDFModelWG_ImageHelper.hxx"
 
+#include "MorvaTest_Files.hxx"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -98,7 +100,7 @@ std::string OutputPath()
 {
     const char* keep = std::getenv("MORVA_PREVIEW_BENCH_OUTPUT"); // to look at the picture
     return keep ? std::string(keep)
-                : (std::filesystem::temp_directory_path() / "MorvaPreviewBenchmark.jpg").string();
+                : morva::testsupport::ProgramTempFolder().File("MorvaPreviewBenchmark.jpg").string();
 }
 
 // The writer's sequence: graph, scene, viewport, fit, JPEG file.

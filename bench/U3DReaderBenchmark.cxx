@@ -6,6 +6,7 @@
 #include <MorvaU3D/U3DRM_Parser.hxx>
 #include <MorvaU3D/U3D_Writer.hxx>
 
+#include "MorvaTest_Files.hxx"
 #include "U3DBenchSupport.hxx"
 
 #include <benchmark/benchmark.h>
@@ -44,14 +45,11 @@ const std::string& GridFile()
             ModelData_PolyRepresentation(ModelData_IndexedTriangleSet(grid.positions, grid.indices)));
         ModelData_Model model;
         model.AddRoot(part);
-        const std::string path = "/tmp/U3DReaderBenchmark.u3d";
+        const std::string path = morva::testsupport::ProgramTempFolder().File("U3DReaderBenchmark.u3d").string();
         U3D_Writer writer;
         std::string result;
         if (writer.Transfer(model) && writer.WriteFile(Base_UTF16String(path))) {
-            std::ifstream in(path, std::ios::binary);
-            std::stringstream ss;
-            ss << in.rdbuf();
-            result = ss.str();
+            result = morva::testsupport::ReadBytes(path);
         }
         std::remove(path.c_str());
         return result;

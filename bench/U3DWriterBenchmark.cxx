@@ -2,6 +2,7 @@
 #include <MorvaCore/ModelData_Model.hxx>
 #include <MorvaU3D/U3D_Writer.hxx>
 
+#include "MorvaTest_Files.hxx"
 #include "U3DBenchSupport.hxx"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +28,7 @@ using bench::MakeGrid;
 using bench::theLive;
 using bench::thePeak;
 
-std::string OutputPath() { return "/tmp/U3DWriterBenchmark.u3d"; }
+std::string OutputPath() { return morva::testsupport::ProgramTempFolder().File("U3DWriterBenchmark.u3d").string(); }
 
 void WriteU3D(benchmark::State& state, bool withNormals)
 {

@@ -2,6 +2,8 @@
 #ifndef X3DPDF_Tests_TestPdf_HeaderFile
 #define X3DPDF_Tests_TestPdf_HeaderFile
 
+#include "MorvaTest_Files.hxx"
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_DCT.hh>
@@ -27,6 +29,10 @@
 
 namespace morva {
 namespace test {
+
+using testsupport::ReadBytes;
+using testsupport::TempFolder;
+using testsupport::WriteBytes;
 
 // QPDF's empty PDF: a catalog and a page tree without pages.
 inline std::shared_ptr<QPDF> NewEmptyDocument()
@@ -115,44 +121,6 @@ inline std::string TwoColourJpeg(unsigned width, unsigned height, Rgb top, Rgb b
     encoder.finish();
     const std::unique_ptr<Buffer> buffer(sink.getBuffer());
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-}
-
-// A fresh empty folder under the system's temporary folder, removed with the object.
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        static std::atomic<int> counter{0};
-        myPath = std::filesystem::temp_directory_path() /
-                 ("morva-x3dpdf-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(myPath);
-        std::filesystem::create_directories(myPath);
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(myPath, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::filesystem::path File(const std::string& name) const { return myPath / name; }
-
-private:
-    std::filesystem::path myPath;
-};
-
-inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream stream(path, std::ios::binary);
-    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
 // Exit status and standard output (with standard error appended) of a shell command.

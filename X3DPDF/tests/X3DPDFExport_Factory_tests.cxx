@@ -23,7 +23,7 @@
 #include <vector>
 
 using namespace morva;
-using morva::test::TempFolder;
+using morva::testsupport::TempFolder;
 
 namespace {
 

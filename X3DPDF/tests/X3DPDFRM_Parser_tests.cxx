@@ -18,7 +18,7 @@
 
 using namespace morva;
 using namespace morva::internal;
-using morva::test::TempFolder;
+using morva::testsupport::TempFolder;
 using morva::test::TestAnnotation;
 using morva::test::TestPage;
 

@@ -14,7 +14,7 @@
 
 using namespace morva;
 using morva::internal::X3DPDFUtility_ModelAnalyzer;
-using morva::test::TempFolder;
+using morva::testsupport::TempFolder;
 using morva::test::TestAnnotation;
 using morva::test::TestPage;
 

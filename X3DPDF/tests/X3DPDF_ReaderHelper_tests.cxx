@@ -13,7 +13,7 @@
 
 using namespace morva;
 using namespace morva::internal;
-using morva::test::TempFolder;
+using morva::testsupport::TempFolder;
 
 namespace {
 

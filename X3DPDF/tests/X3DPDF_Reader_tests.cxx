@@ -21,7 +21,7 @@
 #include <string>
 
 using namespace morva;
-using morva::test::TempFolder;
+using morva::testsupport::TempFolder;
 
 namespace {
 

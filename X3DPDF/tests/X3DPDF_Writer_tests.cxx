@@ -22,7 +22,7 @@
 #include <vector>
 
 using namespace morva;
-using morva::test::TempFolder;
+using morva::testsupport::TempFolder;
 
 namespace {
 

@@ -3,6 +3,8 @@
 
 #include <MorvaCore/Base_Exception.hxx>
 
+#include "MorvaTest_Files.hxx"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,8 +21,8 @@ namespace {
 
 std::vector<unsigned char> ReadReferenceFile(const std::string& name)
 {
-    std::ifstream in(std::string(MORVA_REFERENCE_DIR) + "/prc/" + name, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string bytes = morva::testsupport::ReadBytes(std::string(MORVA_REFERENCE_DIR) + "/prc/" + name);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 // Packs bits given as a '0'/'1' string into bytes, most significant bit first.

@@ -2,6 +2,8 @@
 #ifndef MorvaPRC_PRCTestHelpers_HeaderFile
 #define MorvaPRC_PRCTestHelpers_HeaderFile
 
+#include "MorvaTest_Files.hxx"
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,8 +20,7 @@ inline std::string SamplePath(const std::string& relative)
 // The whole file, or an empty string when it cannot be read.
 inline std::string ReadSample(const std::string& relative)
 {
-    std::ifstream in(SamplePath(relative), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return morva::testsupport::ReadBytes(SamplePath(relative));
 }
 
 } // namespace test

@@ -8,6 +8,8 @@
 #include <MorvaU3D/U3D_ReaderParameters.hxx>
 #include <MorvaU3D/U3D_Writer.hxx>
 
+#include "MorvaTest_Files.hxx"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,13 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using morva::testsupport::ReadBytes;
 
 std::shared_ptr<U3DBase_Model> ParseBytes(const std::string& bytes)
 {
@@ -182,7 +178,7 @@ TEST(U3DRoundTrip, WrittenModelReadsBackWithStructureGeometryAndColour)
     ModelData_Model source;
     source.AddRoot(root);
 
-    const fs::path path = fs::temp_directory_path() / "u3dr_roundtrip.u3d";
+    const fs::path path = morva::testsupport::ProgramTempFolder().File("u3dr_roundtrip.u3d");
     U3D_Writer writer;
     ASSERT_TRUE(writer.Transfer(source));
     ASSERT_TRUE(writer.WriteFile(Base_UTF16String(path.string())));

@@ -3,6 +3,8 @@
 #include <MorvaU3D/U3DBase_Model.hxx>
 #include <MorvaU3D/U3DRM_Parser.hxx>
 
+#include "MorvaTest_Files.hxx"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,10 +20,7 @@ namespace {
 
 std::string ReadSample(const std::string& name)
 {
-    std::ifstream in(fs::path(MORVA_SAMPLES_DIR) / "u3d" / name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return morva::testsupport::ReadBytes(fs::path(MORVA_SAMPLES_DIR) / "u3d" / name);
 }
 
 // Parses; returns "ok", "false", or the error class met. Anything else fails the test.

@@ -5,6 +5,8 @@
 #include <MorvaU3D/U3DBase_Model.hxx>
 #include <MorvaU3D/U3DRM_Parser.hxx>
 
+#include "MorvaTest_Files.hxx"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,13 +44,7 @@ std::vector<std::string> SampleFiles()
     return files;
 }
 
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using morva::testsupport::ReadBytes;
 
 std::shared_ptr<U3DBase_Model> Parse(const std::string& bytes, bool* ok = nullptr)
 {

@@ -5,6 +5,8 @@
 #include <MorvaU3D/U3DRM_Parser.hxx>
 #include <MorvaU3D/U3D_Writer.hxx>
 
+#include "MorvaTest_Files.hxx"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,12 +31,12 @@ std::shared_ptr<U3DBase_Model> Parse(std::vector<char>& bytes)
 std::shared_ptr<U3DBase_Model> WriteAndParse(const ModelData_Model& model, const std::string& name,
                                              std::vector<char>& bytes)
 {
-    const std::string path = ::testing::TempDir() + "u3dw_rt_" + name + ".u3d";
+    const std::string path = morva::testsupport::ProgramTempFolder().File("u3dw_rt_" + name + ".u3d").string();
     U3D_Writer writer;
     EXPECT_TRUE(writer.Transfer(model));
     EXPECT_TRUE(writer.WriteFile(Base_UTF16String(path)));
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string written = morva::testsupport::ReadBytes(path);
+    bytes.assign(written.begin(), written.end());
     std::remove(path.c_str());
     return Parse(bytes);
 }

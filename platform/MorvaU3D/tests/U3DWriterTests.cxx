@@ -8,6 +8,8 @@
 #include <MorvaCore/ModelData_Model.hxx>
 #include <MorvaU3D/U3D_Writer.hxx>
 
+#include "MorvaTest_Files.hxx"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,13 +32,13 @@ namespace {
 
 std::string TempPath(const std::string& name)
 {
-    return (::testing::TempDir() + "u3dw_" + name + ".u3d");
+    return morva::testsupport::ProgramTempFolder().File("u3dw_" + name + ".u3d").string();
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string bytes = morva::testsupport::ReadBytes(path);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 bool FileExists(const std::string& path) { return std::ifstream(path).good(); }

@@ -11,6 +11,8 @@
 #include "ModelPrs_OffscreenViewPortImpl.hxx"
 #include "ModelPrs_TestImage.hxx"
 
+#include "MorvaTest_Files.hxx"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -72,13 +74,12 @@ bool IsBluish(const Rgb& c) { return c.B > 120 && c.R < 40 && c.G < 40; }
 
 std::string TempFile(const char* name)
 {
-    return (std::filesystem::temp_directory_path() / name).string();
+    return morva::testsupport::ProgramTempFolder().File(name).string();
 }
 
 std::string ReadAll(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return morva::testsupport::ReadBytes(path);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <MorvaCore/Base_Exception.hxx>
 
+#include "MorvaTest_Files.hxx"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,27 +30,7 @@ Font_FaceInfo Resolve(const char* name, Font_FontProperties::FontAspect aspect,
     return Font_FontRegistry::Instance().Resolve(Font_FontProperties(1.0, Base_UTF16String(name), aspect, level));
 }
 
-// A fresh folder of its own under the system's temporary folder, removed at the end.
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        myPath = fs::temp_directory_path() / ("morva-font-test-" + std::to_string(::getpid()) + "-" +
-                                              std::to_string(theCounter++));
-        fs::create_directories(myPath);
-    }
-    ~TempFolder()
-    {
-        std::error_code error;
-        fs::remove_all(myPath, error);
-    }
-    const fs::path& Path() const { return myPath; }
-
-private:
-    static inline int theCounter = 0;
-    fs::path myPath;
-};
+using morva::testsupport::TempFolder;
 
 } // namespace
 
