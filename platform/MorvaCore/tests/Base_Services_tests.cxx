@@ -30,6 +30,23 @@ TEST(Base_Helper, TempFolderIsPrivateAndEndsWithSeparator)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+TEST(Base_Helper, EachOperationFolderIsNewAndRemovedWithItsContent)
+{
+    std::string first;
+    {
+        const Base_TempFolder a;
+        const Base_TempFolder b;
+        first = a.Path().ToStdString();
+        ASSERT_FALSE(first.empty());
+        EXPECT_NE(first, b.Path().ToStdString());
+        EXPECT_EQ(first.rfind(Base_Helper::CreateMORVATempPath().ToStdString(), 0), 0u);
+        EXPECT_TRUE(a.Path().EndsWith("/"));
+        std::ofstream(first + "file.bin") << "content";
+    }
+    struct stat info {};
+    EXPECT_NE(::stat(first.c_str(), &info), 0);
+}
+
 TEST(Base_FileSystemHelper, MapsEveryByteAndEmptyFiles)
 {
     const std::string folder = Base_Helper::CreateMORVATempPath().ToStdString();
