@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -103,6 +105,28 @@ TEST(Base_AnalyticsCollector, RecordsParamsAndHonoursBlockers)
     const auto events = collector.Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].params.at("format"), "3dpdf");
+}
+
+TEST(Base_AnalyticsCollector, KeepsOnlyTheNewestEvents)
+{
+    auto& collector = Base_AnalyticsCollector::GlobalInstance();
+    collector.Clear();
+    const std::size_t total = Base_AnalyticsCollector::MaxEvents * 5 / 2;
+    std::vector<Base_AnalyticsEventToken> tokens;
+    for (std::size_t i = 0; i < total; ++i) {
+        tokens.push_back(collector.StartEvent("write " + std::to_string(i)));
+    }
+    collector.AddParam(tokens.front(), std::string("dropped"), std::string("1"));
+    collector.AddParam(tokens.back(), std::string("kept"), std::string("1"));
+    const auto events = collector.Events();
+    ASSERT_EQ(events.size(), Base_AnalyticsCollector::MaxEvents);
+    EXPECT_EQ(events.front().name, "write " + std::to_string(total - Base_AnalyticsCollector::MaxEvents));
+    EXPECT_EQ(events.back().name, "write " + std::to_string(total - 1));
+    EXPECT_EQ(events.back().params.count("kept"), 1u);
+    for (const auto& event : events) {
+        EXPECT_EQ(event.params.count("dropped"), 0u);
+    }
+    collector.Clear();
 }
 
 TEST(Base_ReaderParametersImpl, BinaryArchiveRoundTrip)
