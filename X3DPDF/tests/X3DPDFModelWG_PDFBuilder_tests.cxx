@@ -11,6 +11,7 @@
 
 #include <qpdf/QPDFObjGen.hh>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -70,8 +71,59 @@ std::string U3DBytes()
 }
 
 const char* const A4Watermark = "BT\n/F1 17 Tf\n50.544000 17.928000 Td\n(Created with Vardeko)Tj\nET\n";
+// The 1920 by 1080 picture fills the width of the A4 rectangle and is centred in its height.
 const char* const A4Appearance =
-    "q\n741.312000 0.000000 0.000000 525.888000 50.544000 35.856000 cm\n/Im0 Do\nQ\n";
+    "q\n741.312000 0.000000 0.000000 416.988000 50.544000 90.306000 cm\n/Im0 Do\nQ\n";
+
+struct Box
+{
+    double x0, y0, x1, y1;
+    double Wide() const { return x1 - x0; }
+    double High() const { return y1 - y0; }
+};
+
+// Where a viewer shows the picture that the appearance form draws, and the frame of the
+// annotation, in screen coordinates (x right, y up) after the page's rotation: the image's
+// unit square goes through the form's "cm", then the form's "/Matrix"; the box that the
+// matrix makes of "/BBox" is fitted onto "/Rect"; a page turned by 90 shows page y as
+// screen x and page x as screen -y.
+struct Shown
+{
+    Box picture;
+    Box frame;
+};
+
+Shown ShownOnScreen(QPDFObjectHandle annotation, std::int32_t rotation)
+{
+    QPDFObjectHandle form = annotation.getKey("/AP").getKey("/N");
+    double cm[6] = {};
+    const std::string content = RawData(form);
+    EXPECT_EQ(std::sscanf(content.c_str(), "q\n%lf %lf %lf %lf %lf %lf cm", &cm[0], &cm[1], &cm[2], &cm[3], &cm[4],
+                          &cm[5]),
+              6)
+        << content;
+    const std::vector<double> m = Numbers(form.getDict().getKey("/Matrix"));
+    const std::vector<double> bbox = Numbers(form.getDict().getKey("/BBox"));
+    const std::vector<double> rect = Numbers(annotation.getKey("/Rect"));
+    auto apply = [&m](double x, double y) { return std::make_pair(m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]); };
+    auto bounds = [&apply](double x0, double y0, double x1, double y1) {
+        Box b{1e300, 1e300, -1e300, -1e300};
+        for (auto [x, y] : {apply(x0, y0), apply(x1, y0), apply(x0, y1), apply(x1, y1)}) {
+            b = Box{std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x), std::max(b.y1, y)};
+        }
+        return b;
+    };
+    const Box formBox = bounds(bbox[0], bbox[1], bbox[2], bbox[3]);
+    const Box drawn = bounds(cm[4], cm[5], cm[4] + cm[0], cm[5] + cm[3]);
+    auto onPage = [&](const Box& b) {
+        const double sx = (rect[2] - rect[0]) / formBox.Wide();
+        const double sy = (rect[3] - rect[1]) / formBox.High();
+        return Box{rect[0] + (b.x0 - formBox.x0) * sx, rect[1] + (b.y0 - formBox.y0) * sy,
+                   rect[0] + (b.x1 - formBox.x0) * sx, rect[1] + (b.y1 - formBox.y0) * sy};
+    };
+    auto onScreen = [rotation](const Box& b) { return rotation == 90 ? Box{b.y0, -b.x1, b.y1, -b.x0} : b; };
+    return Shown{onScreen(onPage(drawn)), onScreen(onPage(formBox))};
+}
 
 // A builder filled as the writer fills it for the default A4 page, with a preview, the
 // watermark and no billboard labels.
@@ -343,12 +395,36 @@ TEST_F(PDFBuilderTest, RotatedPageKeepsItsBoxesAndTurnsTheAppearance)
     QPDFObjectHandle dict = Form().getDict();
     EXPECT_EQ(Numbers(dict.getKey("/Matrix")), (std::vector<double>{0, 1, -1, 0, 0, 0}));
     EXPECT_EQ(Numbers(dict.getKey("/BBox")), rect);
-    // Width times the square root of 2, height over it, and offsets taken crosswise from
-    // the page's height (x) and width (y).
-    const std::string expected = "q\n" + CFormat(std::sqrt(2.0) * (rect[2] - rect[0])) +
-                                 " 0.000000 0.000000 371.858971 -71.856000 158.256000 cm\n/Im0 Do\nQ\n";
-    EXPECT_EQ(RawData(Form()), expected);
-    EXPECT_EQ(CFormat(std::sqrt(2.0) * (rect[2] - rect[0])).substr(0, 8), "1048.373");
+    EXPECT_EQ(RawData(Form()), "q\n741.312000 0.000000 0.000000 209.849538 50.544000 193.875231 cm\n/Im0 Do\nQ\n");
+}
+
+TEST_F(PDFBuilderTest, PreviewShowsUndistortedAndCentredInTheFrame)
+{
+    struct Case
+    {
+        std::int32_t rotation;
+        std::int32_t pixelsWide, pixelsHigh;
+    };
+    // Wider and narrower than the frame, on an unturned and a turned page.
+    const Case cases[] = {{0, 1920, 1080}, {90, 1920, 1080}, {0, 400, 1000}, {90, 400, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rotation) + " " + std::to_string(c.pixelsWide) + "x" + std::to_string(c.pixelsHigh));
+        SetUp();
+        myBuilder.rotation = c.rotation;
+        myBuilder.previewWidth = c.pixelsWide;
+        myBuilder.previewHeight = c.pixelsHigh;
+        Build();
+        const Shown shown = ShownOnScreen(Annotation(), c.rotation);
+        const Box& p = shown.picture;
+        const Box& f = shown.frame;
+        EXPECT_NEAR(p.Wide() / p.High(), double(c.pixelsWide) / c.pixelsHigh, 1e-6);
+        EXPECT_NEAR(p.x0 + p.x1, f.x0 + f.x1, 1e-6);
+        EXPECT_NEAR(p.y0 + p.y1, f.y0 + f.y1, 1e-6);
+        // As large as the frame allows: it touches two opposite sides.
+        EXPECT_TRUE(std::abs(p.Wide() - f.Wide()) < 1e-6 || std::abs(p.High() - f.High()) < 1e-6);
+        EXPECT_LE(p.Wide(), f.Wide() + 1e-6);
+        EXPECT_LE(p.High(), f.High() + 1e-6);
+    }
 }
 
 TEST_F(PDFBuilderTest, RotationOtherThanNinetyIsDrawnAsUnturned)
@@ -630,21 +706,40 @@ TEST_F(PDFBuilderTest, WrittenDocumentPassesOutsideTools)
         EXPECT_EQ(image.getDict().getKey("/Filter").getName(), "/DCTDecode");
         EXPECT_EQ(RawData(image), myBuilder.previewData);
 
-        // Rendered: the preview stands upright inside the frame (red above blue) on either
-        // page, and the margin stays white.
+        // Rendered: the preview stands upright (red above blue) and undistorted, centred in
+        // the frame, on either page, and the margin stays white.
         const std::string prefix = folder.File("page").string();
         const test::CommandResult render =
-            test::RunCommand("pdftoppm -r 12 -singlefile '" + path + "' '" + prefix + "'");
+            test::RunCommand("pdftoppm -r 36 -singlefile '" + path + "' '" + prefix + "'");
         ASSERT_EQ(render.status, 0) << render.output;
         EXPECT_EQ(render.output.find("Error"), std::string::npos) << render.output;
         const test::Ppm ppm = test::ParsePpm(test::ReadBytes(prefix + ".ppm"));
         ASSERT_GT(ppm.width, 0);
         EXPECT_EQ(ppm.width > ppm.height, rotation == 0);
-        const test::Pixel upper = ppm.At(ppm.width / 2, ppm.height / 4);
+        int left = ppm.width, right = -1, top = ppm.height, bottom = -1;
+        for (int y = 0; y < ppm.height; ++y) {
+            for (int x = 0; x < ppm.width; ++x) {
+                const test::Pixel p = ppm.At(x, y);
+                // Red or blue, not the black watermark text.
+                if (std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        ASSERT_GE(right, left);
+        const double wide = right - left + 1;
+        const double high = bottom - top + 1;
+        EXPECT_NEAR(wide / high, 1920.0 / 1080.0, 0.03) << wide << " x " << high;
+        EXPECT_NEAR((left + right) * 0.5, ppm.width * 0.5, 1.5);
+        EXPECT_NEAR((top + bottom) * 0.5, ppm.height * 0.5, 1.5);
+        const test::Pixel upper = ppm.At((left + right) / 2, top + static_cast<int>(high / 4));
         EXPECT_GT(upper.r, 200);
         EXPECT_LT(upper.g, 60);
         EXPECT_LT(upper.b, 60);
-        const test::Pixel lower = ppm.At(ppm.width / 2, ppm.height * 3 / 5);
+        const test::Pixel lower = ppm.At((left + right) / 2, top + static_cast<int>(high * 3 / 4));
         EXPECT_LT(lower.r, 60);
         EXPECT_LT(lower.g, 60);
         EXPECT_GT(lower.b, 200);

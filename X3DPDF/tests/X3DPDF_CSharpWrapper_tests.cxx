@@ -79,15 +79,57 @@ TEST_F(CSharpEntryPoints, AccessorsFlagsAndSharing)
     void* writer = newWriter();
     setWriterParameters(writer, parameters);
     setPaperSize(parameters, 1);
-    EXPECT_EQ(paperSize(writerParameters(writer)), 1); // shared, not copied
+    void* fromWriter = writerParameters(writer);
+    EXPECT_EQ(paperSize(fromWriter), 1); // shared, not copied
+    deleteParameters(fromWriter);        // a handle of its own, which the proxy deletes
 
     theNullMessage.clear();
     setWriterParameters(writer, nullptr);
     EXPECT_EQ(theNullMessage, "morva::X3DPDF_WriterParameters & is null");
-    EXPECT_EQ(paperSize(writerParameters(writer)), 1); // the writer keeps its parameters
+    fromWriter = writerParameters(writer);
+    EXPECT_EQ(paperSize(fromWriter), 1); // the writer keeps its parameters
+    deleteParameters(fromWriter);
 
     deleteWriter(writer);
     deleteParameters(parameters);
+}
+
+TEST_F(CSharpEntryPoints, ParametersOfAWriterOrReaderOutliveIt)
+{
+    auto deleteParameters = Function<void (*)(void*)>("CSharp_morva_delete_X3DPDF_WriterParameters");
+    auto paperSize = Function<int (*)(void*)>("CSharp_morva_X3DPDF_WriterParameters_PaperSize");
+    auto setPaperSize = Function<void (*)(void*, int)>("CSharp_morva_X3DPDF_WriterParameters_SetPaperSize");
+    auto newWriter = Function<void* (*)()>("CSharp_morva_new_X3DPDF_Writer");
+    auto deleteWriter = Function<void (*)(void*)>("CSharp_morva_delete_X3DPDF_Writer");
+    auto writerParameters = Function<void* (*)(void*)>("CSharp_morva_X3DPDF_Writer_Parameters");
+    auto newReader = Function<void* (*)()>("CSharp_morva_new_X3DPDF_Reader");
+    auto deleteReader = Function<void (*)(void*)>("CSharp_morva_delete_X3DPDF_Reader");
+    auto readerParameters = Function<void* (*)(void*)>("CSharp_morva_X3DPDF_Reader_Parameters");
+    auto setReaderParameters = Function<void (*)(void*, void*)>("CSharp_morva_X3DPDF_Reader_SetParameters");
+    auto deleteReaderParameters = Function<void (*)(void*)>("CSharp_morva_delete_X3DPDF_ReaderParameters");
+
+    // The proxy's sequence: take the parameters, dispose of the writer, go on using them.
+    // The sanitizer build reports any use of freed memory here.
+    void* writer = newWriter();
+    void* parameters = writerParameters(writer);
+    void* second = writerParameters(writer);
+    setPaperSize(parameters, 2);
+    EXPECT_EQ(paperSize(second), 2); // both share the writer's settings object
+    deleteWriter(writer);
+    setPaperSize(parameters, 3);
+    EXPECT_EQ(paperSize(parameters), 3);
+    EXPECT_EQ(paperSize(second), 3);
+    deleteParameters(parameters);
+    EXPECT_EQ(paperSize(second), 3);
+    deleteParameters(second);
+
+    void* reader = newReader();
+    void* fromReader = readerParameters(reader);
+    deleteReader(reader);
+    void* other = newReader();
+    setReaderParameters(other, fromReader); // still a valid settings object
+    deleteReaderParameters(fromReader);
+    deleteReader(other);
 }
 
 TEST_F(CSharpEntryPoints, ReaderReportsANullArgument)
@@ -97,11 +139,15 @@ TEST_F(CSharpEntryPoints, ReaderReportsANullArgument)
     auto setReaderParameters = Function<void (*)(void*, void*)>("CSharp_morva_X3DPDF_Reader_SetParameters");
     auto readerParameters = Function<void* (*)(void*)>("CSharp_morva_X3DPDF_Reader_Parameters");
 
+    auto deleteReaderParameters = Function<void (*)(void*)>("CSharp_morva_delete_X3DPDF_ReaderParameters");
+
     void* reader = newReader();
-    void* before = readerParameters(reader);
     theNullMessage.clear();
     setReaderParameters(reader, nullptr);
     EXPECT_EQ(theNullMessage, "morva::X3DPDF_ReaderParameters & is null");
-    EXPECT_EQ(readerParameters(reader), before);
+    // The reader keeps its parameters.
+    void* parameters = readerParameters(reader);
+    EXPECT_NE(parameters, nullptr);
+    deleteReaderParameters(parameters);
     deleteReader(reader);
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace morva {
 namespace {
 
@@ -65,6 +67,34 @@ TEST(X3DPDFWriterParameters, CopiesShareOneObject)
     const X3DPDF_WriterParameters other;
     EXPECT_NE(other.Impl(), first.Impl());
     EXPECT_EQ(other.PaperSize(), X3DPDF_WriterParameters::A4);
+}
+
+TEST(X3DPDFWriterParameters, AMoveHandsTheObjectOverAndLeavesDefaults)
+{
+    X3DPDF_WriterParameters source;
+    source.SetPaperSize(X3DPDF_WriterParameters::A2);
+    const auto* object = source.Impl();
+    for (bool assign : {false, true}) {
+        SCOPED_TRACE(assign ? "move assignment" : "move construction");
+        X3DPDF_WriterParameters target;
+        if (assign) {
+            target = std::move(source);
+        } else {
+            X3DPDF_WriterParameters constructed(std::move(source));
+            target = constructed;
+        }
+        EXPECT_EQ(target.Impl(), object);
+        EXPECT_EQ(target.PaperSize(), X3DPDF_WriterParameters::A2);
+        // The source holds a settings object of its own with the defaults, and can be used.
+        ASSERT_NE(source.Impl(), nullptr);
+        EXPECT_NE(source.Impl(), object);
+        EXPECT_NE(dynamic_cast<X3DPDF_WriterParametersImpl*>(source.Impl()), nullptr);
+        EXPECT_EQ(source.PaperSize(), X3DPDF_WriterParameters::A4);
+        EXPECT_EQ(static_cast<int>(source.LengthUnit()), 2);
+        source.SetAddWatermark(false);
+        EXPECT_TRUE(target.AddWatermark());
+        source = target; // back to the moved object for the next round
+    }
 }
 
 TEST(X3DPDFWriterParameters, ValuesOutsideTheEnumerationsAreStoredUnchanged)

@@ -184,6 +184,30 @@ TEST_F(X3DPDF_WriterTest, AFailingTransferKeepsTheEarlierDocument)
     EXPECT_EQ(test::Numbers(FirstPage(ReadFile(path)).getKey("/MediaBox")), (std::vector<double>{0, 0, 1188.0, 842.4}));
 }
 
+TEST_F(X3DPDF_WriterTest, ACancelStopsTheProgressAndAResetLetsTheWriterWriteAgain)
+{
+    X3DPDF_Writer writer;
+    writer.Parameters().SetGeneratePreview(false);
+    std::vector<double> seen;
+    bool cancel = true;
+    writer.ProgressStatus().Register([&](double v) {
+        seen.push_back(v);
+        if (cancel) {
+            writer.ProgressStatus().Cancel();
+        }
+    });
+    EXPECT_FALSE(writer.Transfer(SmallModel(false)));
+    ASSERT_EQ(seen.size(), 1u) << "the observers were called after the cancel";
+    EXPECT_LT(seen[0], 100.0);
+
+    cancel = false;
+    seen.clear();
+    writer.ProgressStatus().Reset();
+    EXPECT_TRUE(writer.Transfer(SmallModel(false)));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_DOUBLE_EQ(seen.back(), 100.0);
+}
+
 TEST_F(X3DPDF_WriterTest, BillboardsGoIntoTheStreamButNotIntoTheCallersModel)
 {
     const ModelData_Model model = SmallModel(true);

@@ -37,6 +37,9 @@ MORVA_NON_NULL_REFERENCE(morva::X3DPDF_WriterParameters, "morva::X3DPDF_WriterPa
 MORVA_NON_NULL_REFERENCE(morva::X3DPDF_ReaderParameters, "morva::X3DPDF_ReaderParameters & is null")
 
 // Only what the wrappers offer is declared here; the real headers are included above.
+// Parameters() is declared to return by value: each call gives the proxy a handle of its own
+// that shares the writer's or reader's settings object, so the proxy stays valid after the
+// writer or reader has been disposed or collected.
 namespace morva {
 
 class X3DPDF_WriterParameters
@@ -66,7 +69,7 @@ class X3DPDF_Writer
 {
 public:
     X3DPDF_Writer();
-    X3DPDF_WriterParameters& Parameters();
+    X3DPDF_WriterParameters Parameters();
     void SetParameters(const X3DPDF_WriterParameters& parameters);
 };
 
@@ -74,7 +77,7 @@ class X3DPDF_Reader
 {
 public:
     X3DPDF_Reader();
-    X3DPDF_ReaderParameters& Parameters();
+    X3DPDF_ReaderParameters Parameters();
     void SetParameters(const X3DPDF_ReaderParameters& parameters);
 };
 

@@ -15,7 +15,8 @@ class X3DPDF_WriterImpl;
 
 // Writes a model as a one-page 3D PDF: Transfer(model) builds the document in memory
 // (U3D stream, preview image, watermark, billboard labels), WriteFile(path) writes it.
-// Follow or cancel the work through ProgressStatus().
+// Follow or cancel the work through ProgressStatus(). After a cancel the progress stays where
+// it was and Transfer returns false; call ProgressStatus().Reset() before writing again.
 class MORVAX3DPDF_EXPORT X3DPDF_Writer : public Base_Writer
 {
 public:

@@ -2,6 +2,7 @@
 // WriteFile writes the document with QPDF.
 #include "X3DPDF/X3DPDF_WriterImpl.hxx"
 
+#include "X3DPDF/X3DPDF_OutputFile.hxx"
 #include "X3DPDF/X3DPDF_WriterParametersImpl.hxx"
 #include "X3DPDFModelWG/X3DPDFModelWG_Helper.hxx"
 #include "X3DPDFModelWG/X3DPDFModelWG_ImageHelper.hxx"
@@ -15,14 +16,7 @@
 #include <MorvaX3DPDF/MorvaX3DPDF_Version.hxx>
 
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFSystemError.hh>
 #include <qpdf/QPDFWriter.hh>
-
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #ifndef MORVA_PRODUCT_WEB_ADDRESS
 #define MORVA_PRODUCT_WEB_ADDRESS "https://www.vardeko.example"
@@ -42,51 +36,6 @@ constexpr double theBillboardShare = 0.05;
 constexpr double theU3DShare = 0.55;
 constexpr double thePreviewShare = 0.35;
 constexpr double theBuildShare = 0.05;
-
-// A new file beside `path`, in the same folder, that no one else holds: the document is
-// written there and moved over `path` only when complete.
-struct SiblingFile
-{
-    std::string name;
-    FILE* stream = nullptr;
-    bool keep = false;
-
-    explicit SiblingFile(const std::string& path)
-    {
-        static std::atomic<unsigned> theCounter{0};
-        for (int attempt = 0; attempt < 100 && !stream; ++attempt) {
-            name = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(theCounter++) + ".tmp";
-            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                if (errno == EEXIST) {
-                    continue;
-                }
-                // The folder cannot take a file: report it as QPDF reports a file it cannot open.
-                throw QPDFSystemError("open " + path, errno);
-            }
-            stream = ::fdopen(fd, "wb");
-            if (!stream) {
-                const int error = errno;
-                ::close(fd);
-                ::unlink(name.c_str());
-                throw QPDFSystemError("open " + path, error);
-            }
-        }
-        if (!stream) {
-            throw QPDFSystemError("open " + path, EEXIST);
-        }
-    }
-
-    ~SiblingFile()
-    {
-        if (stream) {
-            std::fclose(stream);
-        }
-        if (!keep) {
-            ::unlink(name.c_str());
-        }
-    }
-};
 
 } // namespace
 
@@ -187,31 +136,17 @@ bool X3DPDF_WriterImpl::WriteFile(const Base_UTF16String& path)
     }
     const std::string fileName = path.ToUTF8().Data();
 
-    // The document goes to a new file in the same folder, which is moved over the path
-    // only once it is complete: a failed write leaves what was at the path untouched.
-    SiblingFile sibling(fileName);
+    // What is at the path decides how it is written (X3DPDF_OutputFile): a file is replaced
+    // only by a complete document, a link is followed, a device or FIFO is written into.
+    X3DPDF_OutputFile output(fileName);
     QPDFWriter writer(*myDocument);
-    writer.setOutputFile(fileName.c_str(), sibling.stream, false);
+    writer.setOutputFile(fileName.c_str(), output.Stream(), false);
     writer.setLinearization(true);
     writer.setMinimumPDFVersion("1.6", 0);
     writer.setExtraHeaderText(ProductHeaderLine());
     writer.setCompressStreams(true);
     writer.write();
-
-    FILE* stream = sibling.stream;
-    sibling.stream = nullptr;
-    if (std::fflush(stream) != 0) {
-        const int error = errno;
-        std::fclose(stream);
-        throw QPDFSystemError("write " + fileName, error);
-    }
-    if (std::fclose(stream) != 0) {
-        throw QPDFSystemError("write " + fileName, errno);
-    }
-    if (std::rename(sibling.name.c_str(), fileName.c_str()) != 0) {
-        throw QPDFSystemError("rename to " + fileName, errno);
-    }
-    sibling.keep = true;
+    output.Commit();
     return true;
 }
 

@@ -35,8 +35,9 @@ public:
     bool Transfer(const ModelData_Model& model, const ModelData_SceneGraphElementFilter& filter) override;
     using Base_Writer_Private::Transfer;
     // Writes the document of the last successful Transfer: linearized, PDF 1.6 at least,
-    // compressed streams. The file appears at the path only when complete; false when
-    // there is no document.
+    // compressed streams. What is at the path decides how (X3DPDF_OutputFile): a file
+    // is replaced only by a complete document, a link is followed to its target, a device
+    // or FIFO is written into. False when there is no document.
     bool WriteFile(const Base_UTF16String& path) override;
     using Base_Writer_Private::WriteFile;
 

@@ -37,6 +37,20 @@ X3DPDF_WriterParameters::X3DPDF_WriterParameters(const Base_WriterParameters& ot
     }
 }
 
+X3DPDF_WriterParameters::X3DPDF_WriterParameters(X3DPDF_WriterParameters&& other) : Base_WriterParameters(other)
+{
+    static_cast<Base_WriterParameters&>(other) = X3DPDF_WriterParameters();
+}
+
+X3DPDF_WriterParameters& X3DPDF_WriterParameters::operator=(X3DPDF_WriterParameters&& other)
+{
+    if (&other != this) {
+        Base_WriterParameters::operator=(other);
+        static_cast<Base_WriterParameters&>(other) = X3DPDF_WriterParameters();
+    }
+    return *this;
+}
+
 X3DPDF_WriterParameters::PaperSizeType X3DPDF_WriterParameters::PaperSize() const
 {
     return ImplOf(*this).myPaperSize;

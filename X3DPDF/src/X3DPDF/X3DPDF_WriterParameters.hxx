@@ -39,6 +39,14 @@ public:
     // (BaseError_InvalidArgument otherwise).
     explicit X3DPDF_WriterParameters(const Base_WriterParameters& other);
 
+    // Copies share the settings object. A move hands the settings object over and leaves
+    // the source holding a new object with the default settings, so that it stays usable.
+    X3DPDF_WriterParameters(const X3DPDF_WriterParameters& other) = default;
+    X3DPDF_WriterParameters(X3DPDF_WriterParameters&& other);
+    X3DPDF_WriterParameters& operator=(const X3DPDF_WriterParameters& other) = default;
+    X3DPDF_WriterParameters& operator=(X3DPDF_WriterParameters&& other);
+    ~X3DPDF_WriterParameters() = default;
+
     PaperSizeType PaperSize() const;
     void SetPaperSize(PaperSizeType paperSize);
 

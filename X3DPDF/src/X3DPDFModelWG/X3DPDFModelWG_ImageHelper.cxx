@@ -35,8 +35,10 @@ std::string GeneratePreviewData(const ModelData_Model& model, int width, int hei
                                 ModelPrs_CameraProjectionType projection, ModelPrs_CameraPositionType position,
                                 const ModelData_Color& background)
 {
+    // A folder of this call only: previews on other threads use the same file name.
+    const Base_TempFolder folder;
     return GeneratePreviewDataWith<X3DPDFModelWG_ViewLayer>(model, width, height, progress, mask, mode, projection,
-                                                            position, background, Base_Helper::CreateMORVATempPath());
+                                                            position, background, folder.Path());
 }
 
 } // namespace internal

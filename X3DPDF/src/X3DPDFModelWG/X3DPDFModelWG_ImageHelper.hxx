@@ -162,8 +162,8 @@ std::string GeneratePreviewDataWith(const ModelData_Model& model, std::int32_t w
 }
 
 // The bytes of the JPEG picture of the model that the view library renders with these
-// values into the file "U3DtempImage.jpg" of the core's temporary folder; empty when no
-// picture was made. The file is removed before the call returns (also when reading it
+// values into the file "U3DtempImage.jpg" of a fresh folder of the call inside the core's
+// temporary folder (so calls on several threads never meet); empty when no picture was made. The file is removed before the call returns (also when reading it
 // fails). Exceptions other than the core's pass.
 MORVAX3DPDF_EXPORT std::string GeneratePreviewData(const ModelData_Model& model, int width, int height,
                                                    const Base_ProgressStatus& progress,

@@ -98,7 +98,9 @@ struct X3DPDFModelWG_PDFBuilder
     // The content between "q" and "Q".
     static std::string WrapInGraphicsState(const std::string& content);
     // The indirect 3D annotation over the rectangle, referring to the 3D stream, whose
-    // normal appearance draws the image when a preview is drawn.
+    // normal appearance draws the image when a preview is drawn: centred, as large as the
+    // rectangle allows at the picture's own aspect (previewWidth by previewHeight), upright
+    // and undistorted on a turned page too.
     QPDFObjectHandle Create3DAnnotation(double llx, double lly, double urx, double ury, double b,
                                         double c, const QPDFObjectHandle& image,
                                         const QPDFObjectHandle& stream3D) const;

@@ -3,10 +3,54 @@
 
 #include "X3DPDFModelWG/X3DPDFModelWG_ContentNumber.hxx"
 
-#include <cmath>
+#include <algorithm>
 
 namespace morva {
 namespace internal {
+
+namespace {
+
+// Where the image's unit square goes inside the appearance form.
+struct ImagePlacement
+{
+    double width = 0.0;
+    double height = 0.0;
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// The largest placement that shows the picture with its own aspect, centred in the
+// rectangle. On a turned page a viewer maps the form through the rotated "/Matrix", fits
+// the result onto the rectangle and turns the page, so the form's x shows scaled by h / w
+// and its y by w / h; the placement undoes that scaling, so that the picture stands
+// upright and undistorted on screen either way.
+ImagePlacement FitPreview(double llx, double lly, double urx, double ury, bool turned, std::int32_t pixelsWide,
+                          std::int32_t pixelsHigh)
+{
+    ImagePlacement placement;
+    placement.x = llx;
+    placement.y = lly;
+    const double w = urx - llx;
+    const double h = ury - lly;
+    if (w <= 0.0 || h <= 0.0 || pixelsWide <= 0 || pixelsHigh <= 0) {
+        return placement;
+    }
+    const double aspect = static_cast<double>(pixelsWide) / pixelsHigh;
+    const double scaleX = turned ? h / w : 1.0;
+    const double scaleY = turned ? w / h : 1.0;
+    // The frame and the picture as they show on screen.
+    const double frameWide = w * scaleX;
+    const double frameHigh = h * scaleY;
+    const double shownWide = std::min(frameWide, frameHigh * aspect);
+    const double shownHigh = shownWide / aspect;
+    placement.width = shownWide / scaleX;
+    placement.height = shownHigh / scaleY;
+    placement.x = llx + (w - placement.width) * 0.5;
+    placement.y = lly + (h - placement.height) * 0.5;
+    return placement;
+}
+
+} // namespace
 
 QPDFObjectHandle X3DPDFModelWG_PDFBuilder::CreateImageXObject(const std::string& imageBytes,
                                                               std::int32_t width,
@@ -80,24 +124,11 @@ QPDFObjectHandle X3DPDFModelWG_PDFBuilder::Create3DAnnotation(double llx, double
     resources.replaceKey("/ProcSet", procSet);
     resources.replaceKey("/XObject", xObjects);
 
-    // Where the image's unit square goes inside the form. On a turned page the form is
-    // mapped through the rotated "/Matrix" and fitted onto the rectangle, which stretches
-    // its axes by h/w and w/h; the factors of the square root of 2 make the preview stand
-    // upright at about the size it has on an unturned page. The offsets use the page's
-    // sides crosswise on purpose: the form's x runs along the page's height.
-    const double w = urx - llx;
-    const double h = ury - lly;
-    double a = w;
-    double d = h;
-    double e = llx;
-    double f = lly;
-    if (turned) {
-        const double s = std::sqrt(2.0);
-        a = s * w;
-        d = (1.0 / s) * h;
-        e = pageHeight * 0.5 - w * 0.5;
-        f = pageWidth * 0.5 - h * 0.5;
-    }
+    const ImagePlacement placement = FitPreview(llx, lly, urx, ury, turned, previewWidth, previewHeight);
+    const double a = placement.width;
+    const double d = placement.height;
+    const double e = placement.x;
+    const double f = placement.y;
 
     std::string content;
     if (drawsPreview) {

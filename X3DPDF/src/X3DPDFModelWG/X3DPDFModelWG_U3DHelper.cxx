@@ -35,7 +35,9 @@ void AssignCommonWriterSettings(U3D_WriterParameters& target, const X3DPDF_Write
 std::string GenerateU3DData(const ModelData_Model& model, const X3DPDF_WriterParameters& parameters,
                             const Base_ProgressStatus& progress)
 {
-    return GenerateU3DDataWith<U3D_Writer>(model, parameters, progress, Base_Helper::CreateMORVATempPath());
+    // A folder of this call only: writers on other threads use the same file name.
+    const Base_TempFolder folder;
+    return GenerateU3DDataWith<U3D_Writer>(model, parameters, progress, folder.Path());
 }
 
 } // namespace internal

@@ -90,7 +90,9 @@ std::string GenerateU3DDataWith(const ModelData_Model& model, const X3DPDF_Write
 
 // The bytes of the U3D file that the U3D library writes for the model, with the common
 // writer settings of `parameters` and the caller's progress status; empty when the
-// status was cancelled, the temporary folder is missing, or the U3D writer failed.
+// status was cancelled, the temporary folder could not be made (the reason is logged at
+// the error level), or the U3D writer failed. The file is written in a fresh folder of
+// the call inside the core's temporary folder, so calls on several threads never meet.
 MORVAX3DPDF_EXPORT std::string GenerateU3DData(const ModelData_Model& model,
                                                const X3DPDF_WriterParameters& parameters,
                                                const Base_ProgressStatus& progress);

@@ -133,8 +133,8 @@ test('start-up registers the handlers in order, selects the rotate tool and move
   viewer.run(script);
   assert.deepStrictEqual(viewer.log, [
     'add:CameraEventHandler', 'add:RenderEventHandler', 'refresh', 'tool:Rotate',
-    'add:RenderEventHandler', 'add:RenderEventHandler', 'add:MouseEventHandler',
-    'add:CameraEventHandler', 'add:ScrollWheelEventHandler', 'update', 'refresh']);
+    'add:RenderEventHandler', 'add:MouseEventHandler', 'add:CameraEventHandler',
+    'add:ScrollWheelEventHandler', 'add:RenderEventHandler', 'update', 'refresh']);
   const mouse = viewer.handlers.find((h) => h instanceof viewer.classes.MouseEventHandler);
   assert.strictEqual(mouse.onMouseUp, true, 'mouse-up delivery');
   assert.strictEqual(mouse.onMouseMove, false, 'mouse-move delivery');
@@ -143,6 +143,15 @@ test('start-up registers the handlers in order, selects the rotate tool and move
   assert.strictEqual(viewer.runtime.currentTool, 'Rotate');
   assert.ok(sameMatrix(mesh.transform, before), 'a label moved before the first render');
   assert.strictEqual(viewer.cameras[0].clippingWrites.length, 0, 'near or far written at start-up');
+});
+
+test('a viewer without the newer members still moves the labels', () => {
+  const viewer = createViewer({ olderViewer: true });
+  const { mesh } = addLabel(viewer.root, v3(0, 0, -10));
+  viewer.run(script);
+  assert.ok(!viewer.log.includes('add:ScrollWheelEventHandler'), 'scroll-wheel handler registered');
+  viewer.render();
+  checkPlacement(mesh, viewer.cameras[0], v3(0, 0, -10), undefined, 'older viewer');
 });
 
 test('a scene without labels still gets the rotate tool, double-sided rendering and clipping', () => {
@@ -258,7 +267,7 @@ test('the render uses the camera of the event canvas', () => {
 });
 
 test('the anchor is carried through the named parent chain except its top-most node', () => {
-  // root "" > top "Billboards" (translated) > instance (rotated 90 degrees about z, translated)
+  // Scene > top "Billboards" (translated) > instance (rotated 90 degrees about z, translated)
   // > label node (translated) > mesh at t0.
   const viewer = createViewer({ cameras: [new Camera({ position: v3(0, 0, 50) , targetPosition: v3(0, 0, 0),
                                                       up: v3(0, 1, 50) })] });
@@ -270,7 +279,7 @@ test('the anchor is carried through the named parent chain except its top-most n
   // t0 (1,2,3) + label (10,0,0) = (11,2,3); rotated 90 degrees about z: (-2,11,3); + (0,5,0).
   const chainedAnchor = v3(-2, 16, 3);
 
-  // A label node right below the unnamed root: the anchor is t0 alone and the label node's
+  // A label node right below the Scene: the anchor is t0 alone and the label node's
   // own translation is cancelled.
   const direct = addLabel(viewer.root, v3(4, 5, 6));
   direct.label.transform.set(Matrix4x4.translation(-7, 8, 9));

@@ -10,6 +10,11 @@
 //   normalised direction and the position: local +z maps onto direction, local +y onto up.
 // - A node's transform is local, relative to its parent; the world transform of a node
 //   is its transform followed by the world transform of its parent.
+// - The parent of a top-level node is the Scene, which has no name and no transform.
+// - new Matrix4x4() is the identity and new Matrix4x4(m) a copy of the matrix m; any other
+//   argument, undefined included, throws.
+// - Some members exist only in newer viewers (ScrollWheelEventHandler and
+//   Scene.renderDoubleSided); createViewer({ olderViewer: true }) leaves them out.
 // - A camera's up member is a point above the camera, not a direction.
 'use strict';
 
@@ -75,10 +80,10 @@ function invert(m) {
 }
 
 class Matrix4x4 {
-  constructor(matrix) {
-    if (matrix !== undefined && !(matrix instanceof Matrix4x4))
+  constructor(...args) {
+    if (args.length > 1 || (args.length === 1 && !(args[0] instanceof Matrix4x4)))
       throw new TypeError('new Matrix4x4() takes nothing or a Matrix4x4');
-    this.m = matrix === undefined ? identity() : matrix.m.slice();
+    this.m = args.length === 0 ? identity() : args[0].m.slice();
   }
   static fromArray(a) { const r = new Matrix4x4(); r.m = a.slice(); return r; }
   static translation(x, y, z) { return Matrix4x4.fromArray([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1]); }
@@ -140,10 +145,10 @@ class Node {
     return i + 1 < siblings.length ? siblings[i + 1] : null;
   }
   add(child) { child.parent = this; this.children.push(child); return child; }
-  // Local-to-world transform through every ancestor, named or not.
+  // Local-to-world transform through every ancestor node, named or not, up to the Scene.
   world() {
     const w = new Matrix4x4(this.myTransform);
-    if (this.parent) w.multiplyInPlace(this.parent.world());
+    if (this.parent instanceof Node) w.multiplyInPlace(this.parent.world());
     return w;
   }
 }
@@ -191,13 +196,12 @@ class SceneObjectList {
   getByIndex(i) { return this.items[i]; }
 }
 
-// Creates a viewer with an unnamed world root (as U3D scenes have), the given cameras and
-// a bounding box for the scene.
+// Creates a viewer with the given cameras and a bounding box for the scene. Top-level
+// nodes are added to viewer.root, which is the Scene itself.
 function createViewer(options) {
   options = options || {};
   const log = [];
   const handlers = [];
-  const root = new Node('');
   const cameras = options.cameras || [new Camera()];
   const box = options.boundingBox || { center: new Vector3(0, 0, 0), max: new Vector3(1, 1, 1) };
 
@@ -217,7 +221,8 @@ function createViewer(options) {
   }
 
   const scene = {
-    renderDoubleSided: options.renderDoubleSided === undefined ? false : options.renderDoubleSided,
+    children: [],
+    add(child) { child.parent = this; this.children.push(child); return child; },
     updates: 0,
     boundingBoxes: 0,
     cameras: new SceneObjectList(cameras),
@@ -245,14 +250,17 @@ function createViewer(options) {
     setCurrentTool(name) { this.currentTool = name; log.push('tool:' + name); },
   };
 
+  if (!options.olderViewer)
+    scene.renderDoubleSided = options.renderDoubleSided === undefined ? false : options.renderDoubleSided;
+  const classes = { RenderEventHandler, CameraEventHandler, MouseEventHandler, ToolEventHandler, KeyEventHandler };
+  if (!options.olderViewer) classes.ScrollWheelEventHandler = ScrollWheelEventHandler;
+
   const viewer = {
-    root, scene, runtime, handlers, log, cameras,
-    classes: { RenderEventHandler, CameraEventHandler, MouseEventHandler, ScrollWheelEventHandler,
-               ToolEventHandler, KeyEventHandler },
+    root: scene, scene, runtime, handlers, log, cameras, classes,
     allNodes() {
       const out = [];
-      (function walk(n) { out.push(n); n.children.forEach(walk); })(root);
-      return out;
+      (function walk(n) { out.push(n); n.children.forEach(walk); })({ children: scene.children });
+      return out.slice(1);
     },
     canvas(camera) {
       return { getCamera() { return camera === undefined ? cameras[0] : camera; } };

@@ -23,6 +23,9 @@ Base_AnalyticsEventToken Base_AnalyticsCollector::StartEvent(const std::string& 
     event.id = myNextId++;
     event.name = name;
     myEvents.push_back(std::move(event));
+    if (myEvents.size() > MaxEvents) {
+        myEvents.pop_front();
+    }
     return Base_AnalyticsEventToken(myEvents.back().id);
 }
 
@@ -99,7 +102,7 @@ bool Base_AnalyticsCollector::IsBlocked() const
 std::vector<Base_AnalyticsCollector::Event> Base_AnalyticsCollector::Events() const
 {
     std::lock_guard<std::mutex> lock(myMutex);
-    return myEvents;
+    return std::vector<Event>(myEvents.begin(), myEvents.end());
 }
 
 void Base_AnalyticsCollector::Clear()

@@ -31,6 +31,13 @@ Base_ProgressStatus::~Base_ProgressStatus() = default;
 void Base_ProgressStatus::Cancel() noexcept { myImpl->canceled.store(true); }
 bool Base_ProgressStatus::WasCanceled() const noexcept { return myImpl->canceled.load(); }
 
+void Base_ProgressStatus::Reset() noexcept
+{
+    std::lock_guard<std::mutex> lock(myImpl->mutex);
+    myImpl->canceled.store(false);
+    myImpl->value = 0.0;
+}
+
 double Base_ProgressStatus::Value() const noexcept
 {
     std::lock_guard<std::mutex> lock(myImpl->mutex);
@@ -43,7 +50,7 @@ void Base_ProgressStatus::SetValue(double value) const
     std::vector<Observer> toCall;
     {
         std::lock_guard<std::mutex> lock(myImpl->mutex);
-        if (value <= myImpl->value) {
+        if (value <= myImpl->value || myImpl->canceled.load()) {
             return;
         }
         myImpl->value = value;

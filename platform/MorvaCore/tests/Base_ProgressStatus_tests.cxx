@@ -13,10 +13,10 @@ TEST(Base_ProgressStatus, AssignmentSharesStateAndCancel)
     Base_ProgressStatus caller;
     Base_ProgressStatus nested;
     nested = caller;
-    caller.Cancel();
-    EXPECT_TRUE(nested.WasCanceled());
     nested.SetValue(40);
     EXPECT_DOUBLE_EQ(caller.Value(), 40);
+    caller.Cancel();
+    EXPECT_TRUE(nested.WasCanceled());
     EXPECT_TRUE(nested.IsSameAs(caller));
     EXPECT_FALSE(Base_ProgressStatus().WasCanceled());
 }
@@ -32,6 +32,34 @@ TEST(Base_ProgressStatus, ObserversSeeValuesThatOnlyMoveForward)
     status.Unregister(id);
     status.SetValue(100);
     EXPECT_EQ(seen, (std::vector<double>{10, 100}));
+}
+
+TEST(Base_ProgressStatus, ACancelStopsTheValueUntilReset)
+{
+    Base_ProgressStatus status;
+    std::vector<double> seen;
+    status.Register([&](double v) { seen.push_back(v); });
+    {
+        Base_ProgressScope whole(status);
+        {
+            Base_ProgressScope first(whole, 0.2);
+            first.SetFraction(0.5);
+            status.Cancel();
+            first.SetFraction(1.0);
+        }
+        Base_ProgressScope second(whole, 0.4); // closing scopes report nothing either
+    }
+    EXPECT_EQ(seen, (std::vector<double>{10}));
+    EXPECT_DOUBLE_EQ(status.Value(), 10);
+
+    status.Reset();
+    EXPECT_FALSE(status.WasCanceled());
+    EXPECT_DOUBLE_EQ(status.Value(), 0);
+    {
+        Base_ProgressScope again(status);
+        again.SetFraction(0.5);
+    }
+    EXPECT_EQ(seen, (std::vector<double>{10, 50, 100}));
 }
 
 TEST(Base_ProgressScope, NestedScopesDivideTheRange)

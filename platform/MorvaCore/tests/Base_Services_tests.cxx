@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -28,6 +30,23 @@ TEST(Base_Helper, TempFolderIsPrivateAndEndsWithSeparator)
     ASSERT_EQ(::stat(path.ToUTF8().Data(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(Base_Helper, EachOperationFolderIsNewAndRemovedWithItsContent)
+{
+    std::string first;
+    {
+        const Base_TempFolder a;
+        const Base_TempFolder b;
+        first = a.Path().ToStdString();
+        ASSERT_FALSE(first.empty());
+        EXPECT_NE(first, b.Path().ToStdString());
+        EXPECT_EQ(first.rfind(Base_Helper::CreateMORVATempPath().ToStdString(), 0), 0u);
+        EXPECT_TRUE(a.Path().EndsWith("/"));
+        std::ofstream(first + "file.bin") << "content";
+    }
+    struct stat info {};
+    EXPECT_NE(::stat(first.c_str(), &info), 0);
 }
 
 TEST(Base_FileSystemHelper, MapsEveryByteAndEmptyFiles)
@@ -86,6 +105,28 @@ TEST(Base_AnalyticsCollector, RecordsParamsAndHonoursBlockers)
     const auto events = collector.Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].params.at("format"), "3dpdf");
+}
+
+TEST(Base_AnalyticsCollector, KeepsOnlyTheNewestEvents)
+{
+    auto& collector = Base_AnalyticsCollector::GlobalInstance();
+    collector.Clear();
+    const std::size_t total = Base_AnalyticsCollector::MaxEvents * 5 / 2;
+    std::vector<Base_AnalyticsEventToken> tokens;
+    for (std::size_t i = 0; i < total; ++i) {
+        tokens.push_back(collector.StartEvent("write " + std::to_string(i)));
+    }
+    collector.AddParam(tokens.front(), std::string("dropped"), std::string("1"));
+    collector.AddParam(tokens.back(), std::string("kept"), std::string("1"));
+    const auto events = collector.Events();
+    ASSERT_EQ(events.size(), Base_AnalyticsCollector::MaxEvents);
+    EXPECT_EQ(events.front().name, "write " + std::to_string(total - Base_AnalyticsCollector::MaxEvents));
+    EXPECT_EQ(events.back().name, "write " + std::to_string(total - 1));
+    EXPECT_EQ(events.back().params.count("kept"), 1u);
+    for (const auto& event : events) {
+        EXPECT_EQ(event.params.count("dropped"), 0u);
+    }
+    collector.Clear();
 }
 
 TEST(Base_ReaderParametersImpl, BinaryArchiveRoundTrip)

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -178,6 +180,140 @@ TEST(U3DWriterRoundTrip, LineSetsReadBack)
         GTEST_SKIP() << why;
     }
     CheckRoundTrip(true);
+}
+
+// The shader and material that a model node's first shading list applies.
+struct Shading
+{
+    const U3DSchema_Shader* shader = nullptr;
+    const U3DSchema_Material* material = nullptr;
+};
+
+Shading ShadingOf(const U3DBase_Model& model, const U3DSchema_Node& node)
+{
+    Shading s;
+    const auto& lists = static_cast<const U3DSchema_ModelNode&>(node).ShaderLists;
+    if (!lists.empty() && !lists[0].empty()) {
+        s.shader = model.FindShader(lists[0][0]);
+        s.material = s.shader ? model.FindMaterial(s.shader->MaterialName) : nullptr;
+    }
+    return s;
+}
+
+// Every corner of `r` has the colour `expected` gives for its position.
+void ExpectCornerColors(const U3DSchema_ModelResource& r, const std::function<std::array<float, 4>(std::size_t)>& expected)
+{
+    ASSERT_EQ(r.CornerDiffuse.size(), r.CornerPositions.size()) << r.Name;
+    for (std::size_t c = 0; c < r.CornerPositions.size(); ++c) {
+        const std::array<float, 4> want = expected(r.CornerPositions[c]);
+        ASSERT_LT(4ull * r.CornerDiffuse[c] + 3, r.DiffuseColors.size());
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(r.DiffuseColors[4ull * r.CornerDiffuse[c] + k], want[k], 1e-4)
+                << r.Name << " corner " << c << " component " << k;
+        }
+    }
+}
+
+// Sets with and without vertex colours in one representation: the coloured sets show their
+// colours, the others the part's material (never white).
+TEST(U3DWriterRoundTrip, SetsWithoutVertexColoursKeepThePartsMaterial)
+{
+    std::string why;
+    const bool lines = ParserReadsSampleLineSets(why);
+    // Triangles: 3 vertices with colours, 3 without. Lines: 4 vertices with colours (two of
+    // them alike, so that the repeat flag is used), 2 without.
+    const std::vector<float> colors = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1};
+    ModelData_PolyRepresentation rep(ModelData_IndexedTriangleSet({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}, {}, colors));
+    rep.Add(ModelData_IndexedTriangleSet({0, 0, 1, 1, 0, 1, 0, 1, 1}, {0, 1, 2}));
+    const std::vector<float> lineColors = {0.25f, 0.5f, 0.75f, 1, 0.25f, 0.5f, 0.75f, 1, 0.9f, 0.1f, 0.2f, 0.5f,
+                                           0, 0, 0, 1};
+    if (lines) {
+        rep.Add(ModelData_PolyLineSet({0, 0, 2, 1, 0, 2, 1, 1, 2, 0, 1, 2}, {0, 1, 2, 3, 0, 2}, {0, 4, 6}, lineColors));
+        rep.Add(ModelData_PolyLineSet({0, 0, 3, 1, 0, 3}, {0, 1}));
+    }
+    ModelData_Part part(Base_UTF16String("Mixed"));
+    part.AddRepresentation(rep);
+    part.SetAppearance(ModelData_Appearance(ModelData_Color(0.2f, 0.6f, 0.4f)));
+    ModelData_Model model;
+    model.AddRoot(part);
+
+    std::vector<char> bytes;
+    const auto parsed = WriteAndParse(model, "mixed-colours", bytes);
+    std::size_t coloredMeshes = 0, plainMeshes = 0, coloredLines = 0, plainLines = 0;
+    for (const auto& node : parsed->Nodes) {
+        if (node->Kind() != U3DSchema_NodeKind::Model) {
+            continue;
+        }
+        const U3DSchema_ModelResource* r = parsed->FindResource(node->ResourceName);
+        ASSERT_NE(r, nullptr) << node->ResourceName;
+        const Shading s = ShadingOf(*parsed, *node);
+        ASSERT_NE(s.material, nullptr) << node->Name;
+        const bool colored = !r->CornerDiffuse.empty();
+        EXPECT_EQ((s.shader->Attributes & 0x4) != 0, colored) << node->Name;
+        if (!colored) {
+            EXPECT_NEAR(s.material->Diffuse[0], 0.2f, 1e-6) << node->Name;
+            EXPECT_NEAR(s.material->Diffuse[1], 0.6f, 1e-6) << node->Name;
+            EXPECT_NEAR(s.material->Diffuse[2], 0.4f, 1e-6) << node->Name;
+        }
+        const std::vector<float>& source = r->Kind == U3DSchema_ResourceKind::Mesh ? colors : lineColors;
+        if (colored) {
+            ExpectCornerColors(*r, [&source](std::size_t position) {
+                return std::array<float, 4>{{source[4 * position], source[4 * position + 1], source[4 * position + 2],
+                                             source[4 * position + 3]}};
+            });
+        }
+        if (r->Kind == U3DSchema_ResourceKind::Mesh) {
+            ++(colored ? coloredMeshes : plainMeshes);
+            EXPECT_EQ(r->NumberOfElements(), 1u);
+        } else {
+            ++(colored ? coloredLines : plainLines);
+            EXPECT_EQ(r->NumberOfElements(), colored ? 4u : 1u);
+        }
+    }
+    EXPECT_EQ(coloredMeshes, 1u);
+    EXPECT_EQ(plainMeshes, 1u);
+    if (!lines) {
+        GTEST_SKIP() << "line sets not checked: " << why;
+    }
+    EXPECT_EQ(coloredLines, 1u);
+    EXPECT_EQ(plainLines, 1u);
+}
+
+// With "skip empty parts", the instances and assemblies that lead only to skipped parts go
+// as well; those that lead to geometry stay.
+TEST(U3DWriterRoundTrip, SkippedPartsLeaveNoEmptyGroups)
+{
+    ModelData_Part empty(Base_UTF16String("Empty"));
+    ModelData_Part full(Base_UTF16String("Full"));
+    full.AddRepresentation(ModelData_PolyRepresentation(
+        ModelData_IndexedTriangleSet({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2})));
+    ModelData_Assembly onlyEmpty(Base_UTF16String("OnlyEmpty"));
+    onlyEmpty.AddInstance(empty, "EmptyInside");
+    ModelData_Assembly root(Base_UTF16String("Root"));
+    root.AddInstance(full, "FullInstance");
+    root.AddInstance(empty, "EmptyInstance");
+    root.AddInstance(onlyEmpty, "OnlyEmptyInstance");
+    ModelData_Model model;
+    model.AddRoot(root);
+
+    for (bool skip : {true, false}) {
+        SCOPED_TRACE(skip ? "skipping empty parts" : "keeping empty parts");
+        const std::string path = ::testing::TempDir() + "u3dw_rt_skip.u3d";
+        U3D_Writer writer;
+        writer.Parameters().Impl()->mySkipEmptyParts = skip;
+        ASSERT_TRUE(writer.Transfer(model));
+        ASSERT_TRUE(writer.WriteFile(Base_UTF16String(path)));
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(path.c_str());
+        const auto parsed = Parse(bytes);
+        for (const char* name : {"Root", "FullInstance", "Full"}) {
+            EXPECT_NE(parsed->FindNode(name), nullptr) << name;
+        }
+        for (const char* name : {"EmptyInstance", "OnlyEmptyInstance", "OnlyEmpty", "EmptyInside"}) {
+            EXPECT_EQ(parsed->FindNode(name) == nullptr, skip) << name;
+        }
+    }
 }
 
 } // namespace

@@ -418,51 +418,6 @@ TEST(U3DWriterFile, BaseMeshDecodesToTheInput)
     }
 }
 
-// Sets with and without colours in one representation: the uncoloured one uses one extra
-// white colour at the end of the colour array.
-TEST(U3DWriterFile, SetsWithoutColoursUseOneExtraWhiteColour)
-{
-    ModelData_PolyRepresentation rep(Cube(false, true));
-    rep.Add(Cube(false, false, 2.f));
-    ModelData_Part part{Base_UTF16String("Mixed")};
-    part.AddRepresentation(rep);
-    ModelData_Model model;
-    model.AddRoot(part);
-    const std::string path = TempPath("mixed");
-    ASSERT_TRUE(Write(model, path));
-    EXPECT_PASSES_INSPECTOR(path);
-    const std::vector<std::uint8_t> file = ReadAll(path);
-    for (const Block& b : Blocks(file)) {
-        if (b.type != 0xFFFFFF3B) {
-            continue;
-        }
-        u3dwtest::Decoder r(file, b.offset, b.size);
-        r.String();
-        r.U32();
-        const std::uint32_t faces = r.U32(), positions = r.U32(), normals = r.U32(), diffuse = r.U32();
-        r.U32();
-        r.U32();
-        EXPECT_EQ(faces, 24u);
-        EXPECT_EQ(positions, 16u);
-        EXPECT_EQ(normals, 0u);
-        ASSERT_EQ(diffuse, 9u); // the coloured cube's 8 colours and white
-        for (std::uint32_t i = 0; i < positions * 3 + diffuse * 4; ++i) {
-            r.F32();
-        }
-        for (std::uint32_t f = 0; f < faces; ++f) {
-            r.CU32(1);
-            for (int k = 0; k < 3; ++k) {
-                const std::uint32_t position = r.CU32(0x400 + positions);
-                const std::uint32_t color = r.CU32(0x400 + diffuse);
-                EXPECT_EQ(color, f < 12 ? position : 8u);
-                EXPECT_EQ(position >= 8, f >= 12);
-            }
-        }
-        EXPECT_EQ(r.U32(), 0u);
-    }
-    std::remove(path.c_str());
-}
-
 TEST(U3DWriterFile, EmptyModelGivesAHeaderOnlyFile)
 {
     const std::string path = TempPath("empty");

@@ -112,11 +112,15 @@ CameraTracker.prototype.makeCurrent = function () {
 
 // ---------------------------------------------------------------------------------
 // Parent chains of a label node. A node's chain product is its own transform followed
-// by the chain product of its parent, as long as the parent exists and has a name.
+// by the chain product of its parent, as long as the parent is a node with a name. The
+// parent of a top-level node is the scene, which has neither a name nor a transform.
 
 function hasNamedParent(node) {
   var parent = node.parent;
-  return parent !== null && parent !== undefined && parent.name !== "";
+  if (parent === null || parent === undefined || parent.transform === undefined) {
+    return false;
+  }
+  return parent.name !== undefined && parent.name !== "";
 }
 
 function chainProduct(node) {
@@ -275,16 +279,13 @@ LabelManager.prototype.registerHandlers = function () {
     manager.mark(EVENT_CAMERA);
   };
 
-  this.scrollWheelHandler = new ScrollWheelEventHandler();
-  this.scrollWheelHandler.onEvent = function () {
-    manager.mark(EVENT_SCROLL_WHEEL);
-  };
-
   this.toolHandler = new ToolEventHandler();
   this.toolHandler.onEvent = function () {
     manager.mark(EVENT_TOOL);
   };
 
+  // The render handler comes first: it alone moves the labels, and what follows may not
+  // exist in older viewers.
   runtime.addEventHandler(this.renderHandler);
   if ((mask & (EVENT_MOUSE_UP | EVENT_MOUSE_DRAG)) != 0) {
     runtime.addEventHandler(this.mouseHandler);
@@ -292,7 +293,11 @@ LabelManager.prototype.registerHandlers = function () {
   if ((mask & EVENT_CAMERA) != 0) {
     runtime.addEventHandler(this.cameraHandler);
   }
-  if ((mask & EVENT_SCROLL_WHEEL) != 0) {
+  if ((mask & EVENT_SCROLL_WHEEL) != 0 && typeof ScrollWheelEventHandler != "undefined") {
+    this.scrollWheelHandler = new ScrollWheelEventHandler();
+    this.scrollWheelHandler.onEvent = function () {
+      manager.mark(EVENT_SCROLL_WHEEL);
+    };
     runtime.addEventHandler(this.scrollWheelHandler);
   }
   if ((mask & EVENT_TOOL) != 0) {
@@ -324,9 +329,10 @@ runtime.refresh();
 
 runtime.setCurrentTool(runtime.TOOL_NAME_ROTATE);
 
-runtime.addEventHandler(createDoubleSidedHandler());
-
 var labels = new LabelManager(LABEL_PREFIX, tracker);
+
+// Last, because only newer viewers render double-sided.
+runtime.addEventHandler(createDoubleSidedHandler());
 
 scene.update();
 runtime.refresh();

@@ -5,7 +5,9 @@
 #include <MorvaCore/Base_String.hxx>
 #include <MorvaCore/MorvaCore_Export.hxx>
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -53,9 +55,14 @@ public:
         Base_AnalyticsEventToken& myToken;
     };
 
+    // How many events are kept: a long-running process records one per read or write, so
+    // beyond this count the oldest event is dropped for each new one.
+    static constexpr std::size_t MaxEvents = 1000;
+
     static Base_AnalyticsCollector& GlobalInstance();
 
-    // A new event; a null token while a blocker is held.
+    // A new event; a null token while a blocker is held. Parameters added through the token
+    // of an event that has been dropped are ignored.
     Base_AnalyticsEventToken StartEvent(const std::string& name);
     void AddParam(const Base_AnalyticsEventToken& token, const Base_StdString& key, const Base_StdString& value);
     void AddParam(const Base_AnalyticsEventToken& token, const std::string& key, const std::string& value);
@@ -66,7 +73,7 @@ public:
     void EndBlocker(const Base_AnalyticsEventToken& token);
     bool IsBlocked() const;
 
-    // What has been recorded, oldest first.
+    // The newest MaxEvents events that have been recorded, oldest first.
     std::vector<Event> Events() const;
     void Clear();
 
@@ -76,7 +83,7 @@ private:
 
     mutable std::mutex myMutex;
     std::uint64_t myNextId = 1;
-    std::vector<Event> myEvents;
+    std::deque<Event> myEvents;
     std::vector<std::uint64_t> myBlockers;
 };
 

@@ -1,4 +1,4 @@
-// Process-wide helpers: the temporary folder and the original units of a model.
+// Process-wide helpers: the temporary folders and the original units of a model.
 #ifndef MorvaCore_Base_Helper_HeaderFile
 #define MorvaCore_Base_Helper_HeaderFile
 
@@ -22,6 +22,26 @@ public:
 
     // Records the units in which the model's source file measured lengths and angles.
     static void SetOriginalFileUnits(ModelData_Model& model, Base_LengthUnit length, Base_AngleUnit angle);
+};
+
+// A fresh folder of one operation inside the process's temporary folder, so that operations
+// running at the same time on several threads can use the same file names without meeting.
+// It is removed with its content when the object is destroyed.
+class MORVACORE_EXPORT Base_TempFolder
+{
+public:
+    // Makes the folder. When it cannot be made, Path() is empty and the reason has been
+    // logged at the error level.
+    Base_TempFolder();
+    ~Base_TempFolder();
+    Base_TempFolder(const Base_TempFolder&) = delete;
+    Base_TempFolder& operator=(const Base_TempFolder&) = delete;
+
+    // The folder, ending with a separator; empty when it could not be made.
+    const Base_UTF16String& Path() const noexcept { return myPath; }
+
+private:
+    Base_UTF16String myPath;
 };
 
 } // namespace morva

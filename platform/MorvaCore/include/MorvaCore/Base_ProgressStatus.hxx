@@ -30,13 +30,19 @@ public:
     Base_ProgressStatus& operator=(const Base_ProgressStatus& other) noexcept;
     ~Base_ProgressStatus();
 
-    // Asks the operation to stop; it stops at its next check.
+    // Asks the operation to stop; it stops at its next check. From then on the value stays
+    // where it was and the observers are not called again, until Reset.
     void Cancel() noexcept;
     bool WasCanceled() const noexcept;
+    // Clears a cancel and puts the value back to 0, keeping the observers, so that the
+    // status can follow a new run of the operation (a writer that was cancelled writes
+    // again after its status has been reset).
+    void Reset() noexcept;
 
     // The current value, 0 to 100.
     double Value() const noexcept;
-    // Moves the value (clamped to 0..100; never moves back) and tells the observers.
+    // Moves the value (clamped to 0..100; never moves back) and tells the observers;
+    // nothing happens once the status has been cancelled.
     void SetValue(double value) const;
 
     // Observers receive every new value; they are called on the thread that reports.

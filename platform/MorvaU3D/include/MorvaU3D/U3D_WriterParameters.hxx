@@ -15,12 +15,14 @@ namespace internal {
 // Common settings that the U3D writer honours:
 // - myWriteNormals: triangle-set normals go into the CLOD meshes (else the meshes are
 //   declared without normals and the viewer computes them);
-// - myWriteVertexColors: per-vertex colours become diffuse colours of the meshes;
+// - myWriteVertexColors: per-vertex colours become diffuse colours of the meshes and line
+//   sets (sets without them keep the material of their part);
 // - myWriteAppearances: element colours become materials (else one neutral material);
 // - myWriteNames: element names become node names (else neutral names; billboard labels,
 //   "BILLBOARD_LABEL_...", keep theirs, as the scene script finds them by name);
 // - myWritePolylines: polyline sets become U3D line sets;
-// - mySkipEmptyParts: parts without geometry get no node;
+// - mySkipEmptyParts: parts without geometry get no node, and instances and assemblies
+//   left without geometry below them get none either;
 // - myScale: every length (positions, translations) is multiplied by it;
 // - myPositionPrecision: the quantisation step of line-set positions, relative to their
 //   extent (meshes are written as unquantised base meshes);

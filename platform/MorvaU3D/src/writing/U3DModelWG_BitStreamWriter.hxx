@@ -34,6 +34,11 @@ constexpr std::uint32_t NormalSign = 9;  // cDiffNormalSign
 constexpr std::uint32_t NormalDiffX = 10; // cDiffNormalX
 constexpr std::uint32_t NormalDiffY = 11; // cDiffNormalY
 constexpr std::uint32_t NormalDiffZ = 12; // cDiffNormalZ
+constexpr std::uint32_t ColorDuplicate = 13; // cDiffDup
+constexpr std::uint32_t ColorDiffR = 14;     // cColorDiffR
+constexpr std::uint32_t ColorDiffG = 15;     // cColorDiffG
+constexpr std::uint32_t ColorDiffB = 16;     // cColorDiffB
+constexpr std::uint32_t ColorDiffA = 17;     // cColorDiffA
 // The static context over 0..range-1.
 constexpr std::uint32_t Static(std::uint32_t range) { return StaticFull + range; }
 } // namespace U3DModelWG_Context

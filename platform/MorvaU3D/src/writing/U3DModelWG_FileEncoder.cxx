@@ -6,6 +6,7 @@
 #include <MorvaCore/Base_Exception.hxx>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -32,6 +33,8 @@ constexpr std::uint32_t Utf8Encoding = 106;
 constexpr std::uint32_t QualityFactor = 1000;
 // Normals of line sets are quantised in steps of 1/16384.
 constexpr float NormalInverseQuant = 1.f / 16384.f;
+// Colours of line sets are quantised in steps of 1/65536, well below what a display shows.
+constexpr float ColorInverseQuant = 1.f / 65536.f;
 
 std::uint32_t CheckedCount(std::size_t value, const std::string& what, const std::string& name)
 {
@@ -189,6 +192,88 @@ float LineSetInverseQuant(const U3DModelWG_LineSet& lines, float scale, double p
     return step > std::numeric_limits<float>::min() ? step : static_cast<float>(precision);
 }
 
+// The segments of a line set grouped by their higher end (a counting sort): the segments
+// that end at position i have their lower ends in lower[start[i]] .. lower[start[i + 1] - 1],
+// in the order of the chunks.
+struct SegmentsByHigherEnd
+{
+    std::vector<std::uint32_t> start;
+    std::vector<std::uint32_t> lower;
+};
+
+SegmentsByHigherEnd GroupSegments(const U3DModelWG_LineSet& lines)
+{
+    const std::uint32_t positions = CheckedCount(lines.vertexCount, "positions", lines.name);
+    SegmentsByHigherEnd g;
+    g.start.assign(std::size_t(positions) + 1, 0);
+    std::size_t base = 0;
+    for (const U3DModelWG_Chunk& c : lines.chunks) {
+        for (std::size_t s = 0; s < c.elementCount; ++s) {
+            const std::int32_t a = c.indices[2 * s];
+            const std::int32_t b = c.indices[2 * s + 1];
+            if (a < 0 || b < 0 || std::size_t(a) >= c.vertexCount || std::size_t(b) >= c.vertexCount) {
+                throw BaseError_InvalidData("U3D line set '" + lines.name + "': vertex index below " +
+                                            std::to_string(c.vertexCount) + " expected, found " +
+                                            std::to_string(std::min(a, b) < 0 ? std::min(a, b) : std::max(a, b)));
+            }
+            ++g.start[base + std::size_t(std::max(a, b)) + 1];
+        }
+        base += c.vertexCount;
+    }
+    for (std::size_t i = 1; i < g.start.size(); ++i) {
+        g.start[i] += g.start[i - 1];
+    }
+    g.lower.resize(g.start.back());
+    std::vector<std::uint32_t> fill(g.start.begin(), g.start.end() - 1);
+    base = 0;
+    for (const U3DModelWG_Chunk& c : lines.chunks) {
+        for (std::size_t s = 0; s < c.elementCount; ++s) {
+            const std::size_t a = base + std::size_t(c.indices[2 * s]);
+            const std::size_t b = base + std::size_t(c.indices[2 * s + 1]);
+            g.lower[fill[std::max(a, b)]++] = static_cast<std::uint32_t>(std::min(a, b));
+        }
+        base += c.vertexCount;
+    }
+    return g;
+}
+
+// The RGBA colour of each position of a line set with colours, in file order.
+std::vector<const float*> LineColors(const U3DModelWG_LineSet& lines)
+{
+    std::vector<const float*> colors;
+    if (!lines.hasColors) {
+        return colors;
+    }
+    colors.reserve(lines.vertexCount);
+    for (const U3DModelWG_Chunk& c : lines.chunks) {
+        for (std::size_t i = 0; i < c.vertexCount; ++i) {
+            colors.push_back(c.colors + 4 * i);
+        }
+    }
+    return colors;
+}
+
+bool SameColor(const float* a, const float* b) { return a && b && std::equal(a, a + 4, b); }
+
+// How many colours the continuation adds to the colour pool: one for each segment end
+// whose colour differs from the one added last (the others repeat it).
+std::size_t LineColorCount(const SegmentsByHigherEnd& segments, const std::vector<const float*>& colors)
+{
+    std::size_t count = 0;
+    const float* last = nullptr;
+    for (std::size_t i = 0; i + 1 < segments.start.size(); ++i) {
+        for (std::uint32_t s = segments.start[i]; s < segments.start[i + 1]; ++s) {
+            for (const float* end : {colors[segments.lower[s]], colors[i]}) {
+                if (!SameColor(end, last)) {
+                    ++count;
+                    last = end;
+                }
+            }
+        }
+    }
+    return count;
+}
+
 Bytes LineSetDeclaration(const U3DModelWG_LineSet& lines, float positionQuant)
 {
     U3DModelWG_BitStreamWriter w;
@@ -198,17 +283,18 @@ Bytes LineSetDeclaration(const U3DModelWG_LineSet& lines, float positionQuant)
     w.WriteU32(CheckedCount(lines.segmentCount, "lines", lines.name));
     w.WriteU32(CheckedCount(lines.vertexCount, "positions", lines.name));
     w.WriteU32(CheckedCount(lines.segmentCount * 2, "normals", lines.name));
-    w.WriteU32(0); // diffuse colours
+    const std::size_t colors = lines.hasColors ? LineColorCount(GroupSegments(lines), LineColors(lines)) : 0;
+    w.WriteU32(CheckedCount(colors, "colours", lines.name)); // diffuse colours
     w.WriteU32(0); // specular colours
     w.WriteU32(0); // texture coordinates
-    WriteShadingDescription(w, false);
+    WriteShadingDescription(w, lines.hasColors);
     for (int i = 0; i < 3; ++i) {
         w.WriteU32(QualityFactor);
     }
     w.WriteF32(positionQuant);
     w.WriteF32(NormalInverseQuant);
     w.WriteF32(NormalInverseQuant); // texture coordinates
-    w.WriteF32(NormalInverseQuant); // diffuse colours
+    w.WriteF32(ColorInverseQuant);  // diffuse colours
     w.WriteF32(NormalInverseQuant); // specular colours
     for (int i = 0; i < 3; ++i) {
         w.WriteU32(0); // reserved parameters
@@ -399,6 +485,71 @@ std::uint32_t Quantise(float value, float& predicted, float inverseQuant, std::u
     return q;
 }
 
+// The colours of the segment ends of a line set with colours, in the order a decoder reads
+// them: an end repeats the colour added last (duplicate flag 0x2), or adds its own colour,
+// coded as its difference from the prediction: the average of the reconstructed colours
+// of the ends at the split position, which are the higher ends of the segments of the
+// position before (a decoder sums them newest first). Does nothing without colours.
+class LineEndColorWriter
+{
+public:
+    explicit LineEndColorWriter(std::vector<const float*> colors) : myColors(std::move(colors)) {}
+
+    // Called before the segments of a position: `previousCount` segments ended at the
+    // position before, which is the split position.
+    void StartPosition(std::size_t previousCount)
+    {
+        if (myColors.empty()) {
+            return;
+        }
+        myPrediction = {0.f, 0.f, 0.f, 0.f};
+        const float n = static_cast<float>(previousCount);
+        for (auto it = myHigherEnds.rbegin(); it != myHigherEnds.rend(); ++it) {
+            for (int k = 0; k < 4; ++k) {
+                myPrediction[k] += (*it)[k] / n;
+            }
+        }
+        myHigherEnds.clear();
+    }
+
+    void Write(U3DModelWG_BitStreamWriter& w, std::uint32_t position, bool higherEnd)
+    {
+        if (myColors.empty()) {
+            return;
+        }
+        const float* color = myColors[position];
+        if (SameColor(color, myLastOriginal)) {
+            w.WriteCompressedU8(Ctx::ColorDuplicate, 0x2);
+        } else {
+            w.WriteCompressedU8(Ctx::ColorDuplicate, 0);
+            std::array<float, 4> reconstructed = myPrediction;
+            std::uint8_t signs = 0;
+            std::uint32_t d[4];
+            for (int k = 0; k < 4; ++k) {
+                d[k] = Quantise(color[k], reconstructed[k], ColorInverseQuant, signs, std::uint8_t(1u << k));
+            }
+            // Colour signs share the histogram of the normal signs.
+            w.WriteCompressedU8(Ctx::NormalSign, signs);
+            w.WriteCompressedU32(Ctx::ColorDiffR, d[0]);
+            w.WriteCompressedU32(Ctx::ColorDiffG, d[1]);
+            w.WriteCompressedU32(Ctx::ColorDiffB, d[2]);
+            w.WriteCompressedU32(Ctx::ColorDiffA, d[3]);
+            myLastOriginal = color;
+            myLastReconstructed = reconstructed;
+        }
+        if (higherEnd) {
+            myHigherEnds.push_back(myLastReconstructed);
+        }
+    }
+
+private:
+    std::vector<const float*> myColors;
+    const float* myLastOriginal = nullptr;
+    std::array<float, 4> myLastReconstructed{{0.f, 0.f, 0.f, 0.f}};
+    std::array<float, 4> myPrediction{{0.f, 0.f, 0.f, 0.f}};
+    std::vector<std::array<float, 4>> myHigherEnds;
+};
+
 // The line set as the standard's point-by-point description: position i brings the
 // segments whose higher end is i, its split position is i - 1. Every segment end gets a
 // normal (0, 0, 1). As in the reference encoder's files, the split position of position 0
@@ -408,38 +559,10 @@ bool LineSetContinuation(const U3DModelWG_LineSet& lines, float scale, float pos
                          Bytes& data)
 {
     const std::uint32_t positions = CheckedCount(lines.vertexCount, "positions", lines.name);
-    // Segments grouped by their higher end (counting sort): lower ends in `lower`.
-    std::vector<std::uint32_t> start(std::size_t(positions) + 1, 0);
-    std::size_t base = 0;
-    for (const U3DModelWG_Chunk& c : lines.chunks) {
-        for (std::size_t s = 0; s < c.elementCount; ++s) {
-            const std::int32_t a = c.indices[2 * s];
-            const std::int32_t b = c.indices[2 * s + 1];
-            if (a < 0 || b < 0 || std::size_t(a) >= c.vertexCount || std::size_t(b) >= c.vertexCount) {
-                throw BaseError_InvalidData("U3D line set '" + lines.name + "': vertex index below " +
-                                            std::to_string(c.vertexCount) + " expected, found " +
-                                            std::to_string(std::min(a, b) < 0 ? std::min(a, b) : std::max(a, b)));
-            }
-            ++start[base + std::size_t(std::max(a, b)) + 1];
-        }
-        base += c.vertexCount;
-    }
-    for (std::size_t i = 1; i < start.size(); ++i) {
-        start[i] += start[i - 1];
-    }
-    std::vector<std::uint32_t> lower(start.back());
-    {
-        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-        base = 0;
-        for (const U3DModelWG_Chunk& c : lines.chunks) {
-            for (std::size_t s = 0; s < c.elementCount; ++s) {
-                const std::size_t a = base + std::size_t(c.indices[2 * s]);
-                const std::size_t b = base + std::size_t(c.indices[2 * s + 1]);
-                lower[fill[std::max(a, b)]++] = static_cast<std::uint32_t>(std::min(a, b));
-            }
-            base += c.vertexCount;
-        }
-    }
+    const SegmentsByHigherEnd segments = GroupSegments(lines);
+    const std::vector<std::uint32_t>& start = segments.start;
+    const std::vector<std::uint32_t>& lower = segments.lower;
+    LineEndColorWriter colors(LineColors(lines));
 
     U3DModelWG_BitStreamWriter w;
     w.WriteString(lines.name);
@@ -482,11 +605,14 @@ bool LineSetContinuation(const U3DModelWG_LineSet& lines, float scale, float pos
         // The line count and the segments' shading ids share one histogram, as the
         // reference encoder's files have them.
         w.WriteCompressedU32(Ctx::LineCount, count);
+        colors.StartPosition(start[i] - (i > 0 ? start[i - 1] : 0));
         for (std::uint32_t s = 0; s < count; ++s) {
             w.WriteCompressedU32(Ctx::LineCount, 0); // shading id
             w.WriteCompressedU32(Ctx::Static(i), lower[start[i] + s]);
             w.WriteCompressedU32(Ctx::NormalIndex, 2 * s);
+            colors.Write(w, lower[start[i] + s], false);
             w.WriteCompressedU32(Ctx::NormalIndex, 2 * s + 1);
+            colors.Write(w, i, true);
         }
         if (++sinceReport == ProgressStep) {
             sinceReport = 0;

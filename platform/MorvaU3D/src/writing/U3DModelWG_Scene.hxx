@@ -47,7 +47,7 @@ struct U3DModelWG_Mesh
     std::string name;
     std::vector<U3DModelWG_Chunk> chunks;
     bool hasNormals = false; // every chunk has normals
-    bool hasColors = false;  // some chunk has colours; the corners of the others use one extra white colour
+    bool hasColors = false;  // every chunk has colours (the builder keeps sets without them apart)
     std::size_t vertexCount = 0;
     std::size_t faceCount = 0;
 };
@@ -57,7 +57,7 @@ struct U3DModelWG_LineSet
 {
     std::string name;
     std::vector<U3DModelWG_Chunk> chunks;
-    bool hasColors = false;
+    bool hasColors = false; // every chunk has colours, one per vertex
     std::size_t vertexCount = 0;
     std::size_t segmentCount = 0;
 };

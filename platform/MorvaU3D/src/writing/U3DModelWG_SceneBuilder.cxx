@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace morva {
 namespace internal {
@@ -106,19 +107,25 @@ public:
             }
         }
         const Resources& resources = ResourcesOf(representation);
-        if (resources.mesh < 0 && resources.lines < 0 && myParameters.mySkipEmptyParts) {
+        if (resources.IsEmpty() && myParameters.mySkipEmptyParts) {
             return;
         }
         const std::string partName = NameOf(part, "Part");
         const std::string groupName = AddGroup(partName, nullptr);
         const float* color = ColorOf(part);
-        if (resources.mesh >= 0) {
-            const U3DModelWG_Mesh& mesh = myScene.meshes[std::size_t(resources.mesh)];
-            AddModel(partName, groupName, mesh.name, ShaderFor(color, mesh.hasColors, true));
+        // Sets without vertex colours show the part's material, those with them their own
+        // colours: each kind is a resource of its own with a shader of its own.
+        for (int mesh : {resources.mesh, resources.coloredMesh}) {
+            if (mesh >= 0) {
+                const U3DModelWG_Mesh& m = myScene.meshes[std::size_t(mesh)];
+                AddModel(partName, groupName, m.name, ShaderFor(color, m.hasColors, true));
+            }
         }
-        if (resources.lines >= 0) {
-            const U3DModelWG_LineSet& lines = myScene.lineSets[std::size_t(resources.lines)];
-            AddModel(partName, groupName, lines.name, ShaderFor(color, false, false));
+        for (int lines : {resources.lines, resources.coloredLines}) {
+            if (lines >= 0) {
+                const U3DModelWG_LineSet& l = myScene.lineSets[std::size_t(lines)];
+                AddModel(partName, groupName, l.name, ShaderFor(color, l.hasColors, false));
+            }
         }
     }
 
@@ -129,10 +136,14 @@ private:
         const float* color; // inherited colour, or null
         float own[4];
     };
+    // Indices into the scene's meshes and line sets, -1 for none.
     struct Resources
     {
         int mesh = -1;
+        int coloredMesh = -1;
         int lines = -1;
+        int coloredLines = -1;
+        bool IsEmpty() const { return mesh < 0 && coloredMesh < 0 && lines < 0 && coloredLines < 0; }
     };
 
     std::string NameOf(const ModelData_BaseObject& object, const char* neutral) const
@@ -223,8 +234,9 @@ private:
         if (representation.IsNull()) {
             return r;
         }
-        U3DModelWG_Mesh mesh;
-        U3DModelWG_LineSet lines;
+        // [0]: the sets without vertex colours, [1]: those with them.
+        U3DModelWG_Mesh meshes[2];
+        U3DModelWG_LineSet lineSets[2];
         bool allNormals = true;
         for (const ModelData_PolyVertexSet& set : representation.Sets()) {
             if (ModelData_IndexedTriangleSet::CompareType(set)) {
@@ -244,8 +256,9 @@ private:
                 }
                 if (myParameters.myWriteVertexColors && triangles.HasColors()) {
                     c.colors = triangles.Colors().data();
-                    mesh.hasColors = true;
                 }
+                U3DModelWG_Mesh& mesh = meshes[c.colors ? 1 : 0];
+                mesh.hasColors = c.colors != nullptr;
                 mesh.vertexCount += c.vertexCount;
                 mesh.faceCount += c.elementCount;
                 mesh.chunks.push_back(c);
@@ -274,13 +287,24 @@ private:
                 c.elementCount = segments.size() / 2;
                 myScene.storage.push_back(std::move(segments));
                 c.indices = myScene.storage.back().data();
+                if (myParameters.myWriteVertexColors && polylines.HasColors()) {
+                    c.colors = polylines.Colors().data();
+                }
+                U3DModelWG_LineSet& lines = lineSets[c.colors ? 1 : 0];
+                lines.hasColors = c.colors != nullptr;
                 lines.vertexCount += c.vertexCount;
                 lines.segmentCount += c.elementCount;
                 lines.chunks.push_back(c);
                 myScene.sets.push_back(set);
             }
         }
-        if (!mesh.chunks.empty()) {
+        // Normals are written when every triangle set of the representation has them.
+        int* meshSlots[2] = {&r.mesh, &r.coloredMesh};
+        for (int k = 0; k < 2; ++k) {
+            U3DModelWG_Mesh& mesh = meshes[k];
+            if (mesh.chunks.empty()) {
+                continue;
+            }
             mesh.hasNormals = allNormals && myParameters.myWriteNormals;
             if (!mesh.hasNormals) {
                 for (U3DModelWG_Chunk& c : mesh.chunks) {
@@ -288,12 +312,17 @@ private:
                 }
             }
             mesh.name = myNames.Unique("Mesh");
-            r.mesh = static_cast<int>(myScene.meshes.size());
+            *meshSlots[k] = static_cast<int>(myScene.meshes.size());
             myScene.meshes.push_back(std::move(mesh));
         }
-        if (!lines.chunks.empty()) {
+        int* lineSlots[2] = {&r.lines, &r.coloredLines};
+        for (int k = 0; k < 2; ++k) {
+            U3DModelWG_LineSet& lines = lineSets[k];
+            if (lines.chunks.empty()) {
+                continue;
+            }
             lines.name = myNames.Unique("LineSet");
-            r.lines = static_cast<int>(myScene.lineSets.size());
+            *lineSlots[k] = static_cast<int>(myScene.lineSets.size());
             myScene.lineSets.push_back(std::move(lines));
         }
         return r;
@@ -338,6 +367,41 @@ private:
     std::map<std::pair<std::string, int>, std::string> myShaders;
 };
 
+// Removes the group nodes that have no model node below them: the instances and
+// assemblies that held only skipped parts would otherwise stay as empty groups.
+void DropGroupsWithoutModels(U3DModelWG_Scene& scene)
+{
+    std::unordered_map<std::string, std::size_t> indexOf;
+    for (std::size_t i = 0; i < scene.nodes.size(); ++i) {
+        indexOf.emplace(scene.nodes[i].name, i);
+    }
+    // Nodes come parents first, so a walk from the back has seen every child of a node
+    // before the node itself.
+    std::vector<bool> keep(scene.nodes.size(), false);
+    for (std::size_t i = scene.nodes.size(); i-- > 0;) {
+        const U3DModelWG_Node& node = scene.nodes[i];
+        if (node.kind == U3DModelWG_Node::Kind::Model) {
+            keep[i] = true;
+        }
+        if (keep[i] && !node.parent.empty()) {
+            const auto parent = indexOf.find(node.parent);
+            if (parent != indexOf.end()) {
+                keep[parent->second] = true;
+            }
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < scene.nodes.size(); ++i) {
+        if (keep[i]) {
+            if (kept != i) {
+                scene.nodes[kept] = std::move(scene.nodes[i]);
+            }
+            ++kept;
+        }
+    }
+    scene.nodes.resize(kept);
+}
+
 } // namespace
 
 U3DModelWG_Scene U3DModelWG_SceneBuilder::Build(const ModelData_Model& model,
@@ -348,6 +412,9 @@ U3DModelWG_Scene U3DModelWG_SceneBuilder::Build(const ModelData_Model& model,
     {
         Builder builder(filter, parameters, scene);
         model.Accept(builder);
+    }
+    if (parameters.mySkipEmptyParts) {
+        DropGroupsWithoutModels(scene);
     }
     if (parameters.myMetadata) {
         for (const auto& entry : parameters.myMetadata->Entries()) {

@@ -19,9 +19,13 @@ namespace internal {
 // - assembly below an instance: group node named after the assembly, identity;
 // - part occurrence: group node named after the part, identity, whose direct children
 //   are model nodes named after the part (identity): one for the triangle sets of the
-//   part's first poly representation (a CLOD mesh), one for its polyline sets (a line set);
-// - each representation gives one mesh and one line-set resource, shared by every
+//   part's first poly representation (a CLOD mesh), one for its polyline sets (a line set),
+//   and one more of each for the sets that carry vertex colours, so that the sets without
+//   them keep showing the part's material;
+// - each representation gives these mesh and line-set resources, shared by every
 //   occurrence of the part;
+// - with "skip empty parts", a part without geometry gives no node, and the groups that
+//   are left without any model node below them are dropped;
 // - the colour of an occurrence is the appearance of the nearest element on its path
 //   that has one (the part itself first, then its instance, its assembly and so on up);
 //   each distinct colour gives one material and one lit texture shader (a separate
