@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 #ifndef MORVA_PRODUCT_WEB_ADDRESS
@@ -36,7 +37,11 @@ std::string ProductHeaderLine() { return std::string("%Vardeko 3.24.20 (") + Pro
 
 namespace {
 
-// Shares of the progress bar taken by the steps of Transfer.
+// Share of the progress bar that Transfer takes; WriteFile takes the rest, so the bar
+// reaches 100 only when the file is written.
+constexpr double theTransferShare = 0.95;
+
+// Shares of Transfer's part taken by its steps.
 constexpr double theBillboardShare = 0.05;
 constexpr double theU3DShare = 0.55;
 constexpr double thePreviewShare = 0.35;
@@ -87,6 +92,28 @@ struct SiblingFile
     }
 };
 
+// Raised from QPDF's progress reports to stop its writer when the caller has cancelled.
+struct WriteCancelled
+{};
+
+// Hands QPDF's percentages to the writer's progress and stops the write on a cancel.
+class ProgressReporter : public QPDFWriter::ProgressReporter
+{
+public:
+    explicit ProgressReporter(Base_ProgressScope& scope) : myScope(scope) {}
+
+    void reportProgress(int percent) override
+    {
+        if (myScope.WasCanceled()) {
+            throw WriteCancelled();
+        }
+        myScope.SetFraction(percent / 100.0);
+    }
+
+private:
+    Base_ProgressScope& myScope;
+};
+
 } // namespace
 
 X3DPDF_WriterImpl::X3DPDF_WriterImpl() = default;
@@ -119,7 +146,7 @@ bool X3DPDF_WriterImpl::Transfer(const ModelData_Model& model, const ModelData_S
         return false;
     }
 
-    Base_ProgressScope transfer(myProgressStatus);
+    Base_ProgressScope transfer(myProgressStatus, theTransferShare);
 
     // 3. A copy that can take the labels without changing the caller's model.
     ModelData_Model copy{Base_UTF16String()};
@@ -188,14 +215,26 @@ bool X3DPDF_WriterImpl::WriteFile(const Base_UTF16String& path)
 
     // The document goes to a new file in the same folder, which is moved over the path
     // only once it is complete: a failed write leaves what was at the path untouched.
+    Base_ProgressScope progress(myProgressStatus);
+    if (progress.WasCanceled()) {
+        return false;
+    }
     SiblingFile sibling(fileName);
-    QPDFWriter writer(*myDocument);
-    writer.setOutputFile(fileName.c_str(), sibling.stream, false);
-    writer.setLinearization(true);
-    writer.setMinimumPDFVersion("1.6", 0);
-    writer.setExtraHeaderText(ProductHeaderLine());
-    writer.setCompressStreams(true);
-    writer.write();
+    try {
+        QPDFWriter writer(*myDocument);
+        writer.setOutputFile(fileName.c_str(), sibling.stream, false);
+        writer.setLinearization(true);
+        writer.setMinimumPDFVersion("1.6", 0);
+        writer.setExtraHeaderText(ProductHeaderLine());
+        writer.setCompressStreams(true);
+        writer.registerProgressReporter(std::make_shared<ProgressReporter>(progress));
+        writer.write();
+    } catch (const WriteCancelled&) {
+        return false; // the sibling file goes with `sibling`; the path is untouched
+    }
+    if (progress.WasCanceled()) {
+        return false;
+    }
 
     FILE* stream = sibling.stream;
     sibling.stream = nullptr;

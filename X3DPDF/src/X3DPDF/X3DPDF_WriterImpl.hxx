@@ -36,7 +36,9 @@ public:
     using Base_Writer_Private::Transfer;
     // Writes the document of the last successful Transfer: linearized, PDF 1.6 at least,
     // compressed streams. The file appears at the path only when complete; false when
-    // there is no document.
+    // there is no document or when the progress status is cancelled before or during the
+    // write (the path is then left as it was). Transfer takes the progress bar to 95 %,
+    // this call the rest.
     bool WriteFile(const Base_UTF16String& path) override;
     using Base_Writer_Private::WriteFile;
 
