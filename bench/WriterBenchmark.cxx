@@ -13,22 +13,34 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <utility>
+#include <vector>
+#include <zlib.h>
 
 using namespace morva;
 
 namespace {
 
-// A sphere of (n x n x 2) triangles with smooth normals: n = 708 gives about one million.
-ModelData_Model SphereModel(int n)
+// The arrays of a sphere of (n x n x 2) triangles with smooth normals: n = 708 gives about
+// one million.
+struct SphereArrays
 {
-    std::vector<float> p, normals;
-    std::vector<std::int32_t> t;
+    std::vector<float> positions, normals;
+    std::vector<std::int32_t> indices;
+};
+
+SphereArrays MakeSphereArrays(int n)
+{
+    SphereArrays s;
+    std::vector<float>& p = s.positions;
     p.reserve(std::size_t(n + 1) * (n + 1) * 3);
-    normals.reserve(p.capacity());
+    s.normals.reserve(p.capacity());
     const double pi = 3.14159265358979323846;
     for (int i = 0; i <= n; ++i) {
         const double theta = pi * i / n;
@@ -36,18 +48,29 @@ ModelData_Model SphereModel(int n)
             const double phi = 2 * pi * j / n;
             const double x = std::sin(theta) * std::cos(phi), y = std::sin(theta) * std::sin(phi), z = std::cos(theta);
             p.insert(p.end(), {float(50 * x), float(50 * y), float(50 * z)});
-            normals.insert(normals.end(), {float(x), float(y), float(z)});
+            s.normals.insert(s.normals.end(), {float(x), float(y), float(z)});
         }
     }
-    t.reserve(std::size_t(n) * n * 6);
+    s.indices.reserve(std::size_t(n) * n * 6);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             const std::int32_t a = i * (n + 1) + j, b = a + 1, c = a + n + 1, d = c + 1;
-            t.insert(t.end(), {a, c, b, b, c, d});
+            s.indices.insert(s.indices.end(), {a, c, b, b, c, d});
         }
     }
+    return s;
+}
+
+const SphereArrays& Arrays()
+{
+    static const SphereArrays theArrays = MakeSphereArrays(708);
+    return theArrays;
+}
+
+ModelData_Model SphereModel(const SphereArrays& s)
+{
     ModelData_Part part("Sphere");
-    part.AddRepresentation(ModelData_PolyRepresentation(ModelData_IndexedTriangleSet(p, t, normals)));
+    part.AddRepresentation(ModelData_PolyRepresentation(ModelData_IndexedTriangleSet(s.positions, s.indices, s.normals)));
     part.SetAppearance(ModelData_Appearance(ModelData_Color(0.6f, 0.3f, 0.2f)));
     ModelData_Assembly root("Root");
     root.AddInstance(part, "Sphere");
@@ -58,7 +81,7 @@ ModelData_Model SphereModel(int n)
 
 const ModelData_Model& Model()
 {
-    static const ModelData_Model theModel = SphereModel(708);
+    static const ModelData_Model theModel = SphereModel(Arrays());
     return theModel;
 }
 
@@ -112,6 +135,59 @@ void BM_WriteWhole(benchmark::State& state)
     state.counters["u3d_MB"] = internal::GenerateU3DData(Model(), parameters, Base_ProgressStatus()).size() / 1048576.0;
 }
 BENCHMARK(BM_WriteWhole)->Arg(0)->Arg(1)->ArgName("preview")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The yardstick of the whole write: zlib at level 6 over the model's raw arrays (positions,
+// normals, indices), each compressed once into one buffer.
+std::size_t DeflateRawArrays(const SphereArrays& s)
+{
+    const auto bytesOf = [](const auto& v) { return v.size() * sizeof(v[0]); };
+    const std::pair<const void*, std::size_t> arrays[] = {{s.positions.data(), bytesOf(s.positions)},
+                                                          {s.normals.data(), bytesOf(s.normals)},
+                                                          {s.indices.data(), bytesOf(s.indices)}};
+    std::size_t total = 0;
+    std::vector<unsigned char> out;
+    for (const auto& [data, size] : arrays) {
+        uLongf length = compressBound(uLong(size));
+        out.resize(length);
+        if (compress2(out.data(), &length, static_cast<const Bytef*>(data), uLong(size), 6) != Z_OK) {
+            return 0;
+        }
+        total += length;
+    }
+    return total;
+}
+
+// Transfer + WriteFile of the sphere with normals (no preview) against the yardstick, in
+// the same run: write_ms and deflate_ms are the means of the iterations, ratio their quotient.
+void BM_WriteAgainstDeflate(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string path = Base_Helper::CreateMORVATempPath().ToStdString() + "against.pdf";
+    Model();
+    double writeSeconds = 0.0, deflateSeconds = 0.0;
+    std::size_t deflated = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        X3DPDF_Writer writer;
+        writer.Parameters().SetGeneratePreview(false);
+        if (!writer.Transfer(Model()) || !writer.WriteFile(Base_UTF16String(path))) {
+            state.SkipWithError("the write failed");
+            break;
+        }
+        const auto written = Clock::now();
+        deflated = DeflateRawArrays(Arrays());
+        writeSeconds += std::chrono::duration<double>(written - start).count();
+        deflateSeconds += std::chrono::duration<double>(Clock::now() - written).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["write_ms"] = 1000.0 * writeSeconds / n;
+    state.counters["deflate_ms"] = 1000.0 * deflateSeconds / n;
+    state.counters["ratio"] = deflateSeconds > 0.0 ? writeSeconds / deflateSeconds : 0.0;
+    state.counters["pdf_MB"] = double(std::filesystem::file_size(path)) / 1048576.0;
+    state.counters["raw_deflated_MB"] = double(deflated) / 1048576.0;
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_WriteAgainstDeflate)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_StepBillboards(benchmark::State& state)
 {

@@ -264,10 +264,12 @@ TEST_F(PDFBuilderTest, AnnotationHoldsTheU3DStreamInsideTheMargins)
     QPDFObjectHandle stream3D = annotation.getKey("/3DD");
     ASSERT_TRUE(stream3D.isStream());
     EXPECT_TRUE(stream3D.isIndirect());
-    EXPECT_EQ(KeysOf(stream3D), (Keys{"/Type", "/Subtype"}));
+    EXPECT_EQ(KeysOf(stream3D), (Keys{"/Type", "/Subtype", "/Filter"}));
     EXPECT_EQ(stream3D.getDict().getKey("/Type").getName(), "/3D");
     EXPECT_EQ(stream3D.getDict().getKey("/Subtype").getName(), "/U3D");
-    EXPECT_EQ(RawData(stream3D), myBuilder.u3dData);
+    // Flate-encoded by the builder, so that writing the file only copies it.
+    EXPECT_EQ(stream3D.getDict().getKey("/Filter").getName(), "/FlateDecode");
+    EXPECT_EQ(DecodedData(stream3D), myBuilder.u3dData);
 }
 
 TEST_F(PDFBuilderTest, AppearanceDrawsThePreviewOverTheRectangle)
@@ -515,7 +517,7 @@ TEST_F(PDFBuilderTest, SceneScriptIsAttachedOnlyWithBillboards)
     myBuilder.hasBillboards = true;
     Build();
     QPDFObjectHandle stream3D = Annotation().getKey("/3DD");
-    EXPECT_EQ(KeysOf(stream3D), (Keys{"/Type", "/Subtype", "/OnInstantiate"}));
+    EXPECT_EQ(KeysOf(stream3D), (Keys{"/Type", "/Subtype", "/Filter", "/OnInstantiate"}));
     QPDFObjectHandle script = stream3D.getDict().getKey("/OnInstantiate");
     ASSERT_TRUE(script.isStream());
     EXPECT_TRUE(script.isIndirect());

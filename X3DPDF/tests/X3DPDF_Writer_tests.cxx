@@ -5,6 +5,7 @@
 
 #include "X3DPDF/X3DPDF_Writer.hxx"
 #include "X3DPDF/X3DPDF_WriterImpl.hxx"
+#include "X3DPDFModelWG/X3DPDFModelWG_U3DHelper.hxx"
 
 #include <MorvaCore/Base_AnalyticsCollector.hxx>
 #include <MorvaCore/Base_Logger.hxx>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +41,49 @@ ModelData_Model SmallModel(bool labels)
     ModelData_Model model("small");
     model.AddRoot(root);
     return model;
+}
+
+// A flat grid of n x n vertices (2 (n-1)^2 triangles): n = 200 makes a U3D stream of
+// more than one megabyte, which the 3D stream's encoder cuts into several pieces.
+ModelData_Model GridModel(int n)
+{
+    std::vector<float> p;
+    std::vector<std::int32_t> t;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            p.insert(p.end(), {float(j), float(i), float((i * 7 + j * 3) % 5)});
+        }
+    }
+    for (int i = 0; i + 1 < n; ++i) {
+        for (int j = 0; j + 1 < n; ++j) {
+            const std::int32_t a = i * n + j, b = a + 1, c = a + n, d = c + 1;
+            t.insert(t.end(), {a, b, c, b, d, c});
+        }
+    }
+    ModelData_Part part("Grid");
+    part.AddRepresentation(ModelData_PolyRepresentation(ModelData_IndexedTriangleSet(p, t)));
+    ModelData_Assembly root("Root");
+    root.AddInstance(part, "Grid");
+    ModelData_Model model("grid");
+    model.AddRoot(root);
+    return model;
+}
+
+std::string DataOf(const std::shared_ptr<Buffer>& buffer)
+{
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+// qpdf's structure and linearization checks of a written file, when qpdf is installed.
+void ExpectQpdfAccepts(const std::filesystem::path& path)
+{
+    if (!test::HaveTool("qpdf")) {
+        return;
+    }
+    for (const char* check : {"--check", "--check-linearization"}) {
+        const auto result = test::RunCommand(std::string("qpdf ") + check + " '" + path.string() + "'");
+        EXPECT_EQ(result.status, 0) << check << ": " << result.output;
+    }
 }
 
 struct Written
@@ -179,6 +224,7 @@ TEST_F(X3DPDF_WriterTest, AFailingTransferKeepsTheEarlierDocument)
     EXPECT_FALSE(writer.Transfer(ModelData_Model()));
     writer.ProgressStatus().Cancel();
     EXPECT_FALSE(writer.Transfer(SmallModel(false)));
+    writer.ProgressStatus() = Base_ProgressStatus(); // a cancelled status stops writes too
     const auto path = folder.File("first.pdf");
     ASSERT_TRUE(writer.WriteFile(Base_UTF16String(path.string())));
     EXPECT_EQ(test::Numbers(FirstPage(ReadFile(path)).getKey("/MediaBox")), (std::vector<double>{0, 0, 1188.0, 842.4}));
@@ -292,4 +338,89 @@ TEST_F(X3DPDF_WriterTest, AWriteThatFailsPartWayLeavesTheOldFileAndNoLeftovers)
     EXPECT_THROW(impl.WriteFile(Base_UTF16String(path.string())), std::runtime_error);
     EXPECT_EQ(test::ReadBytes(path), "precious");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("")), {}), 1);
+}
+
+TEST_F(X3DPDF_WriterTest, TheThreeDStreamIsEncodedOnceAndCopiedIntoTheFile)
+{
+    const ModelData_Model model = GridModel(200);
+    internal::X3DPDF_WriterImpl impl;
+    impl.Parameters().SetGeneratePreview(false);
+    ASSERT_TRUE(impl.Transfer(model, ModelData_SceneGraphElementFilter()));
+    const auto path = folder.File("grid.pdf");
+    ASSERT_TRUE(impl.WriteFile(Base_UTF16String(path.string())));
+
+    // The encoded bytes that Transfer made are the bytes in the file: QPDF's writer copied
+    // them rather than compressing the stream again.
+    QPDFObjectHandle built = QPDFPageDocumentHelper(*impl.Document()).getAllPages().at(0).getObjectHandle()
+                                 .getKey("/Annots").getArrayItem(0).getKey("/3DD");
+    const std::string encoded = DataOf(built.getRawStreamData());
+    const Written w = ReadFile(path);
+    QPDFObjectHandle stream = ThreeDStream(w);
+    EXPECT_EQ(stream.getDict().getKey("/Filter").getName(), "/FlateDecode");
+    EXPECT_EQ(DataOf(stream.getRawStreamData()), encoded);
+
+    // Decoded by the qpdf program, the stream holds what the U3D step makes of the model.
+    ModelData_Model copy{Base_UTF16String()};
+    copy.Merge(model, Base_ProgressStatus());
+    const std::string u3d = internal::GenerateU3DData(copy, impl.Parameters(), Base_ProgressStatus());
+    ASSERT_GT(u3d.size(), std::size_t(1) << 20);
+    if (!test::HaveTool("qpdf")) {
+        GTEST_SKIP() << "qpdf is not installed: the outside checks are skipped";
+    }
+    const auto decoded = test::RunCommand("qpdf --show-object=" + std::to_string(stream.getObjectID()) +
+                                          " --filtered-stream-data '" + path.string() + "' 2>/dev/null");
+    EXPECT_EQ(decoded.status, 0);
+    EXPECT_TRUE(decoded.output == u3d) << "qpdf decodes " << decoded.output.size() << " bytes, expected " << u3d.size();
+    ExpectQpdfAccepts(path);
+}
+
+TEST_F(X3DPDF_WriterTest, TransferEndsShortOfTheWholeAndWriteFileReportsTheRest)
+{
+    X3DPDF_Writer writer;
+    writer.Parameters().SetGeneratePreview(false);
+    std::vector<double> progress;
+    writer.ProgressStatus().Register([&](double v) { progress.push_back(v); });
+    ASSERT_TRUE(writer.Transfer(SmallModel(false)));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_DOUBLE_EQ(progress.back(), 95.0);
+    progress.clear();
+
+    ASSERT_TRUE(writer.WriteFile(Base_UTF16String(folder.File("out.pdf").string())));
+    // QPDF's writer reports as it goes: several values between the two ends.
+    const auto between = std::count_if(progress.begin(), progress.end(), [](double v) { return v > 95.0 && v < 100.0; });
+    EXPECT_GE(between, 3);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_DOUBLE_EQ(progress.back(), 100.0);
+}
+
+TEST_F(X3DPDF_WriterTest, ACancelStopsTheWriteAndLeavesThePathAsItWas)
+{
+    X3DPDF_Writer writer;
+    writer.Parameters().SetGeneratePreview(false);
+    ASSERT_TRUE(writer.Transfer(SmallModel(false)));
+    const auto path = folder.File("kept.pdf");
+    test::WriteBytes(path, "old content");
+
+    // Cancelled before the call: nothing is written, a new path is not created.
+    writer.ProgressStatus().Cancel();
+    EXPECT_FALSE(writer.WriteFile(Base_UTF16String(path.string())));
+    EXPECT_FALSE(writer.WriteFile(Base_UTF16String(folder.File("new.pdf").string())));
+
+    // Cancelled while QPDF writes: the unfinished file is removed, the old one stays.
+    writer.ProgressStatus() = Base_ProgressStatus();
+    Base_ProgressStatus status = writer.ProgressStatus();
+    status.Register([&status](double v) {
+        if (v > 95.0) {
+            status.Cancel();
+        }
+    });
+    EXPECT_FALSE(writer.WriteFile(Base_UTF16String(path.string())));
+    EXPECT_EQ(test::ReadBytes(path), "old content");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("")), {}), 1);
+
+    // With a fresh status the same document is written whole.
+    writer.ProgressStatus() = Base_ProgressStatus();
+    ASSERT_TRUE(writer.WriteFile(Base_UTF16String(path.string())));
+    EXPECT_TRUE(ReadFile(path).pdf.document->isLinearized());
+    ExpectQpdfAccepts(path);
 }

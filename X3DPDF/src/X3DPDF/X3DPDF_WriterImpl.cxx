@@ -18,6 +18,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <memory>
+
 #ifndef MORVA_PRODUCT_WEB_ADDRESS
 #define MORVA_PRODUCT_WEB_ADDRESS "https://www.vardeko.example"
 #endif
@@ -31,11 +33,37 @@ std::string ProductHeaderLine() { return std::string("%Vardeko " MORVAX3DPDF_VER
 
 namespace {
 
-// Shares of the progress bar taken by the steps of Transfer.
+// Share of the progress bar that Transfer takes; WriteFile takes the rest, so the bar
+// reaches 100 only when the file is written.
+constexpr double theTransferShare = 0.95;
+
+// Shares of Transfer's part taken by its steps.
 constexpr double theBillboardShare = 0.05;
 constexpr double theU3DShare = 0.55;
 constexpr double thePreviewShare = 0.35;
 constexpr double theBuildShare = 0.05;
+
+// Raised from QPDF's progress reports to stop its writer when the caller has cancelled.
+struct WriteCancelled
+{};
+
+// Hands QPDF's percentages to the writer's progress and stops the write on a cancel.
+class ProgressReporter : public QPDFWriter::ProgressReporter
+{
+public:
+    explicit ProgressReporter(Base_ProgressScope& scope) : myScope(scope) {}
+
+    void reportProgress(int percent) override
+    {
+        if (myScope.WasCanceled()) {
+            throw WriteCancelled();
+        }
+        myScope.SetFraction(percent / 100.0);
+    }
+
+private:
+    Base_ProgressScope& myScope;
+};
 
 } // namespace
 
@@ -69,7 +97,7 @@ bool X3DPDF_WriterImpl::Transfer(const ModelData_Model& model, const ModelData_S
         return false;
     }
 
-    Base_ProgressScope transfer(myProgressStatus);
+    Base_ProgressScope transfer(myProgressStatus, theTransferShare);
 
     // 3. A copy that can take the labels without changing the caller's model.
     ModelData_Model copy{Base_UTF16String()};
@@ -138,14 +166,26 @@ bool X3DPDF_WriterImpl::WriteFile(const Base_UTF16String& path)
 
     // What is at the path decides how it is written (X3DPDF_OutputFile): a file is replaced
     // only by a complete document, a link is followed, a device or FIFO is written into.
+    Base_ProgressScope progress(myProgressStatus);
+    if (progress.WasCanceled()) {
+        return false;
+    }
     X3DPDF_OutputFile output(fileName);
-    QPDFWriter writer(*myDocument);
-    writer.setOutputFile(fileName.c_str(), output.Stream(), false);
-    writer.setLinearization(true);
-    writer.setMinimumPDFVersion("1.6", 0);
-    writer.setExtraHeaderText(ProductHeaderLine());
-    writer.setCompressStreams(true);
-    writer.write();
+    try {
+        QPDFWriter writer(*myDocument);
+        writer.setOutputFile(fileName.c_str(), output.Stream(), false);
+        writer.setLinearization(true);
+        writer.setMinimumPDFVersion("1.6", 0);
+        writer.setExtraHeaderText(ProductHeaderLine());
+        writer.setCompressStreams(true);
+        writer.registerProgressReporter(std::make_shared<ProgressReporter>(progress));
+        writer.write();
+    } catch (const WriteCancelled&) {
+        return false; // a new file beside the target goes with `output`; the path is untouched
+    }
+    if (progress.WasCanceled()) {
+        return false;
+    }
     output.Commit();
     return true;
 }

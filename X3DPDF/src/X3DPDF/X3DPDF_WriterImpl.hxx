@@ -37,7 +37,9 @@ public:
     // Writes the document of the last successful Transfer: linearized, PDF 1.6 at least,
     // compressed streams. What is at the path decides how (X3DPDF_OutputFile): a file
     // is replaced only by a complete document, a link is followed to its target, a device
-    // or FIFO is written into. False when there is no document.
+    // or FIFO is written into. False when there is no document or when the progress status
+    // is cancelled before or during the write (a replaced file is then left as it was).
+    // Transfer takes the progress bar to 95 %, this call the rest.
     bool WriteFile(const Base_UTF16String& path) override;
     using Base_Writer_Private::WriteFile;
 

@@ -2,6 +2,7 @@
 #include "X3DPDFModelWG/X3DPDFModelWG_PDFBuilder.hxx"
 
 #include "X3DPDFModelWG/X3DPDFModelWG_ContentNumber.hxx"
+#include "X3DPDFModelWG/X3DPDFModelWG_FlateEncoder.hxx"
 #include "X3DPDFModelWG/X3DPDFModelWG_SceneJavaScript.hxx"
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -104,8 +105,11 @@ std::string X3DPDFModelWG_PDFBuilder::CreateWatermarkContent(const std::string& 
 
 QPDFObjectHandle X3DPDFModelWG_PDFBuilder::Create3DStream(const std::string& u3dBytes) const
 {
-    QPDFObjectHandle stream = QPDFObjectHandle::newStream(document.get(), u3dBytes);
+    // Encoded here, once: QPDF's writer copies data that is already Flate-encoded instead
+    // of compressing it anew in each of the two passes that a linearized file takes.
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(document.get(), FlateEncode(u3dBytes));
     QPDFObjectHandle dict = stream.getDict();
+    dict.replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/3D"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/U3D"));
     if (hasBillboards) {

@@ -48,7 +48,7 @@ struct X3DPDFModelWG_PDFBuilder
     bool addWatermark = false;
     // The document being built; every object is made in it.
     std::shared_ptr<QPDF> document;
-    // The U3D file: the data of the 3D stream.
+    // The U3D file: the data of the 3D stream, which Build Flate-encodes.
     std::string u3dData;
     // The preview JPEG file.
     std::string previewData;
@@ -76,8 +76,8 @@ struct X3DPDFModelWG_PDFBuilder
     static std::string CreateWatermarkContent(const std::string& fontResourceName,
                                               std::int32_t fontSize, double x, double y,
                                               const std::string& text);
-    // The indirect 3D stream of the U3D bytes, with the scene script as "/OnInstantiate"
-    // when the model has billboard labels.
+    // The indirect 3D stream of the U3D bytes, Flate-encoded (with its "/Filter"), with the
+    // scene script as "/OnInstantiate" when the model has billboard labels.
     QPDFObjectHandle Create3DStream(const std::string& u3dBytes) const;
     // "/PDF /Text /ImageB /ImageC /ImageI".
     static QPDFObjectHandle CreatePageProcSet();

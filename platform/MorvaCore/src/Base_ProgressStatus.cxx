@@ -94,6 +94,11 @@ Base_ProgressScope::Base_ProgressScope(const Base_ProgressStatus& status)
     myStatus.myImpl->innermost = this;
 }
 
+Base_ProgressScope::Base_ProgressScope(const Base_ProgressStatus& status, double weight) : Base_ProgressScope(status)
+{
+    myEnd = myBegin + std::clamp(weight, 0.0, 1.0) * (myEnd - myBegin);
+}
+
 Base_ProgressScope::Base_ProgressScope(Base_ProgressScope& parent, double weight)
     : myStatus(parent.myStatus), myParent(&parent), myOuter(parent.myStatus.myImpl->innermost)
 {

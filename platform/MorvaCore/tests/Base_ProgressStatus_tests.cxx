@@ -103,3 +103,38 @@ TEST(Base_ProgressScope, AScopeOnASharedStatusNestsInTheCallersStep)
     next.SetFraction(0.5);
     EXPECT_DOUBLE_EQ(caller.Value(), 75);
 }
+
+namespace {
+
+// An operation of two calls on `status`: the first takes 0.8 of the range ahead, the second
+// the rest. The values seen halfway through the first, after it, and halfway through the second.
+std::vector<double> TwoCalls(const Base_ProgressStatus& status)
+{
+    std::vector<double> seen;
+    {
+        Base_ProgressScope first(status, 0.8);
+        first.SetFraction(0.5);
+        seen.push_back(status.Value());
+    }
+    seen.push_back(status.Value());
+    Base_ProgressScope second(status);
+    second.SetFraction(0.5);
+    seen.push_back(status.Value());
+    return seen;
+}
+
+} // namespace
+
+TEST(Base_ProgressScope, AShareOfTheRangeAheadLeavesTheRestToTheNextScope)
+{
+    Base_ProgressStatus alone;
+    EXPECT_EQ(TwoCalls(alone), (std::vector<double>{40, 80, 90}));
+    EXPECT_DOUBLE_EQ(alone.Value(), 100);
+
+    // Inside a caller's step of [0, 50], the two calls divide that step.
+    Base_ProgressStatus shared;
+    Base_ProgressScope caller(shared);
+    Base_ProgressScope step(caller, 0.5);
+    EXPECT_EQ(TwoCalls(shared), (std::vector<double>{20, 40, 45}));
+    EXPECT_DOUBLE_EQ(shared.Value(), 50);
+}

@@ -68,6 +68,10 @@ class MORVACORE_EXPORT Base_ProgressScope
 public:
     // The whole range that is still ahead of the status.
     explicit Base_ProgressScope(const Base_ProgressStatus& status);
+    // The first `weight` (0..1) of the range still ahead of the status: an operation of
+    // two calls lets the first one end short of the whole, and the second one, opening
+    // its scope on the same status, takes the rest.
+    Base_ProgressScope(const Base_ProgressStatus& status, double weight);
     // The next `weight` (0..1) of the parent scope's part.
     Base_ProgressScope(Base_ProgressScope& parent, double weight);
     ~Base_ProgressScope();
