@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 using namespace morva;
@@ -297,6 +298,99 @@ TEST(U3DSampleContent, ProgressiveNormalsOfAFlatBoxFollowItsFaces)
             EXPECT_GT(dot, 0.99f) << "face " << f << " corner " << k;
         }
     }
+}
+
+// How many corners of a mesh show each diffuse colour (in hundredths).
+std::map<std::array<int, 3>, std::size_t> CornerColorCounts(const U3DSchema_ModelResource& r)
+{
+    std::map<std::array<int, 3>, std::size_t> counts;
+    for (std::uint32_t d : r.CornerDiffuse) {
+        if (d != 0xFFFFFFFFu) {
+            std::array<int, 3> c;
+            for (int k = 0; k < 3; ++k) {
+                c[k] = static_cast<int>(std::lround(r.DiffuseColors[4 * d + k] * 100));
+            }
+            ++counts[c];
+        }
+    }
+    return counts;
+}
+
+std::set<std::array<int, 3>> ColorsOf(const std::map<std::array<int, 3>, std::size_t>& counts)
+{
+    std::set<std::array<int, 3>> colors;
+    for (const auto& [c, n] : counts) {
+        colors.insert(c);
+    }
+    return colors;
+}
+
+const U3DSchema_ModelResource* OnlyMesh(const U3DBase_Model& model)
+{
+    for (const auto& [name, r] : model.Resources) {
+        if (r->Kind == U3DSchema_ResourceKind::Mesh && r->NumberOfElements() > 0) {
+            return r.get();
+        }
+    }
+    return nullptr;
+}
+
+// Progressive meshes send new colours blue first and predict them from the distinct colours
+// at the split position: a wrong order or average shows as wrong corner colours.
+TEST(U3DProgressiveColors, MatchTheIdtfSource)
+{
+    const fs::path path = SamplesDir() / "clod/box_vertex_color.clod.u3d";
+    const fs::path idtfPath = SamplesDir() / "intel-testscenes/box_vertex_color.idtf";
+    test::IdtfDocument idtf;
+    if (!fs::exists(path) || !idtf.Load(idtfPath.string())) {
+        GTEST_SKIP() << "no " << path << " or " << idtfPath;
+    }
+    const test::IdtfEntry* mesh = nullptr;
+    for (const auto& e : idtf.Root.Children) {
+        if (e.Key == "RESOURCE_LIST" && !e.Values.empty() && e.Values[0] == "MODEL") {
+            mesh = e.Child("RESOURCE")->Child("MESH");
+        }
+    }
+    ASSERT_NE(mesh, nullptr);
+    auto numbers = [&](const char* key) {
+        std::vector<float> v;
+        for (const auto& t : mesh->Child(key)->Body) {
+            v.push_back(std::stof(t));
+        }
+        return v;
+    };
+    const std::vector<float> colors = numbers("MODEL_DIFFUSE_COLOR_LIST");
+    std::set<std::array<int, 3>> want;
+    for (const auto& t : mesh->Child("MESH_FACE_DIFFUSE_COLOR_LIST")->Body) {
+        const std::size_t i = 3 * std::stoul(t);
+        want.insert({static_cast<int>(std::lround(colors.at(i) * 100)),
+                     static_cast<int>(std::lround(colors.at(i + 1) * 100)),
+                     static_cast<int>(std::lround(colors.at(i + 2) * 100))});
+    }
+    ASSERT_EQ(want.size(), 3u); // red, green and black
+
+    const auto model = Parse(ReadBytes(path));
+    const U3DSchema_ModelResource* r = OnlyMesh(*model);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(ColorsOf(CornerColorCounts(*r)), want);
+}
+
+TEST(U3DProgressiveColors, MatchTheBaseMeshTwin)
+{
+    const fs::path clod = SamplesDir() / "clod/VertexColor.clod.u3d";
+    const fs::path base = SamplesDir() / "clod/VertexColor.base.u3d";
+    if (!fs::exists(clod) || !fs::exists(base)) {
+        GTEST_SKIP() << "no " << clod << " or " << base;
+    }
+    const auto progressive = Parse(ReadBytes(clod));
+    const auto twin = Parse(ReadBytes(base));
+    const U3DSchema_ModelResource* r = progressive->FindResource("teapot");
+    const U3DSchema_ModelResource* t = twin->FindResource("teapot");
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_FALSE(t->CornerDiffuse.empty());
+    // Every colour on as many corners as in the twin.
+    EXPECT_EQ(CornerColorCounts(*r), CornerColorCounts(*t));
 }
 
 TEST(U3DSampleContent, DiceHasTwentyTwoMeshes)
