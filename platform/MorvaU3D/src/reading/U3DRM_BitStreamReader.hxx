@@ -76,8 +76,12 @@ public:
     }
     // Raises BaseError_InvalidData naming the block.
     [[noreturn]] void Fail(const std::string& what) const;
+    // The fewest bits a compressed value can take: an adaptive histogram gives one symbol
+    // at most all but one of its (at most 0x2000) counts, -log2(0x1FFF / 0x2000) bits.
+    static constexpr double DensestBitsPerValue = 1.0 / 5678;
+
     // Raises when count items cannot be in what is left of the block, each taking at
-    // least minBitsPerItem/8 bits; keeps decoding of damaged counts bounded.
+    // least minBitsPerItem bits; keeps decoding of damaged counts bounded.
     void CheckCount(std::uint64_t count, double minBitsPerItem, const char* what) const;
 
 private:

@@ -5,6 +5,8 @@
 #include "U3DRM_BitStreamReader.hxx"
 #include "U3DRM_DecoderSupport.hxx"
 
+#include <algorithm>
+
 namespace morva {
 namespace internal {
 
@@ -126,7 +128,8 @@ void U3DRM_ResourceDecoder::ReadBaseMesh(U3DRM_BitStreamReader& reader)
     const std::uint64_t floats = 3ull * positionCount + 3ull * normalCount + 4ull * diffuseCount +
                                  4ull * specularCount + 4ull * texCount;
     reader.CheckCount(floats, 32, "base mesh values");
-    reader.CheckCount(faceCount, 1, "base faces");
+    // Each face takes at least its shading id, a compressed value.
+    reader.CheckCount(faceCount, U3DRM_BitStreamReader::DensestBitsPerValue, "base faces");
     auto readFloats = [&](std::vector<float>& pool, std::uint64_t count) {
         pool.resize(static_cast<std::size_t>(count));
         for (auto& v : pool) {
@@ -144,22 +147,24 @@ void U3DRM_ResourceDecoder::ReadBaseMesh(U3DRM_BitStreamReader& reader)
                     std::to_string(faceCount));
     }
 
+    // The arrays grow as faces decode. The memory set aside up front assumes at least one
+    // bit of data per face, which real files always spend; data coded more densely than
+    // that still decodes, growing the arrays.
     const bool normals = (r.Attributes & 0x1) == 0;
-    const std::size_t corners = 3ull * faceCount;
-    r.ElementShading.resize(faceCount);
-    r.CornerPositions.resize(corners);
+    const std::size_t expected = std::min<std::size_t>(faceCount, reader.RemainingBits());
+    const std::size_t corners = 3 * expected;
+    r.ElementShading.reserve(expected);
+    r.CornerPositions.reserve(corners);
     if (normals) {
-        r.CornerNormals.resize(corners);
+        r.CornerNormals.reserve(corners);
     }
     if (myHasDiffuse) {
-        r.CornerDiffuse.assign(corners, NoIndex);
+        r.CornerDiffuse.reserve(corners);
     }
     if (myHasSpecular) {
-        r.CornerSpecular.assign(corners, NoIndex);
+        r.CornerSpecular.reserve(corners);
     }
-    if (myMaxLayers > 0) {
-        myCornerTexCoords.assign(corners * myMaxLayers, NoIndex);
-    }
+    myCornerTexCoords.reserve(corners * myMaxLayers);
     const std::uint32_t positionContext = C::Static(positionCount);
     const std::uint32_t normalContext = C::Static(normalCount);
     const std::uint32_t diffuseContext = C::Static(diffuseCount);
@@ -175,22 +180,25 @@ void U3DRM_ResourceDecoder::ReadBaseMesh(U3DRM_BitStreamReader& reader)
     };
     for (std::uint32_t f = 0; f < faceCount; ++f) {
         const std::uint32_t shading = ReadShading(reader);
-        r.ElementShading[f] = shading;
+        r.ElementShading.push_back(shading);
         const U3DSchema_ShadingDescription& s = r.Shadings[shading];
         for (std::size_t k = 0; k < 3; ++k) {
-            const std::size_t corner = 3ull * f + k;
-            r.CornerPositions[corner] = readIndex(positionContext, positionCount, "position");
+            r.CornerPositions.push_back(readIndex(positionContext, positionCount, "position"));
             if (normals) {
-                r.CornerNormals[corner] = readIndex(normalContext, normalCount, "normal");
+                r.CornerNormals.push_back(readIndex(normalContext, normalCount, "normal"));
             }
-            if (s.HasDiffuse()) {
-                r.CornerDiffuse[corner] = readIndex(diffuseContext, diffuseCount, "diffuse colour");
+            if (myHasDiffuse) {
+                r.CornerDiffuse.push_back(s.HasDiffuse() ? readIndex(diffuseContext, diffuseCount, "diffuse colour")
+                                                         : NoIndex);
             }
-            if (s.HasSpecular()) {
-                r.CornerSpecular[corner] = readIndex(specularContext, specularCount, "specular colour");
+            if (myHasSpecular) {
+                r.CornerSpecular.push_back(
+                    s.HasSpecular() ? readIndex(specularContext, specularCount, "specular colour") : NoIndex);
             }
-            for (std::size_t l = 0; l < s.TextureDimensions.size(); ++l) {
-                myCornerTexCoords[corner * myMaxLayers + l] = readIndex(texContext, texCount, "texture coordinate");
+            for (std::size_t l = 0; l < myMaxLayers; ++l) {
+                myCornerTexCoords.push_back(l < s.TextureDimensions.size()
+                                                ? readIndex(texContext, texCount, "texture coordinate")
+                                                : NoIndex);
             }
         }
     }
