@@ -166,6 +166,7 @@ private:
         std::string Name;
         std::uint32_t Type; // 0 node, 1 model resource, 2 texture
         U3DSchema_Node* Node = nullptr;
+        U3DSchema_ModelResource* Resource = nullptr;
     };
 
     void ReadHeader(const Block& b)
@@ -205,7 +206,7 @@ private:
         case BlockType::MeshDeclaration:
         case BlockType::PointSetDeclaration:
         case BlockType::LineSetDeclaration:
-            ReadDeclaration(b);
+            ReadDeclaration(b, chain);
             return;
         case BlockType::BaseMesh:
         case BlockType::ProgressiveMesh:
@@ -324,8 +325,12 @@ private:
                 s = r.ReadString();
             }
         }
-        // The modifier shades the node of its chain (or the node of its name when it
-        // stands alone).
+        // In a model resource's chain the modifier shades every node that shows the
+        // resource; in a node's chain (or standing alone, by its name) that node.
+        if (chain != nullptr && chain->Resource != nullptr) {
+            chain->Resource->ShaderLists = std::move(shaderLists);
+            return;
+        }
         U3DSchema_Node* node = chain != nullptr ? chain->Node : nullptr;
         if (node == nullptr) {
             auto it = myNodeIndex.find(name);
@@ -338,7 +343,7 @@ private:
         }
     }
 
-    void ReadDeclaration(const Block& b)
+    void ReadDeclaration(const Block& b, Chain* chain)
     {
         U3DRM_BitStreamReader r(b.Data, b.DataSize, BlockName(b.Type));
         const std::string name = r.ReadString();
@@ -351,6 +356,9 @@ private:
         }
         auto decoder = U3DRM_ResourceDecoder::ReadDeclaration(kind, name, r);
         myModel.Resources[name] = decoder->Resource();
+        if (chain != nullptr && chain->Resource == nullptr) {
+            chain->Resource = decoder->Resource().get();
+        }
         myDecoders[name] = std::move(decoder);
     }
 
