@@ -81,6 +81,18 @@ struct Flattener : ModelData_Model::ElementVisitor
     }
 };
 
+// The bytes of the library's writer's file of a model.
+std::string WriteU3D(const ModelData_Model& model, const std::string& fileName)
+{
+    const fs::path path = fs::temp_directory_path() / fileName;
+    U3D_Writer writer;
+    EXPECT_TRUE(writer.Transfer(model));
+    EXPECT_TRUE(writer.WriteFile(Base_UTF16String(path.string())));
+    const std::string bytes = ReadBytes(path);
+    fs::remove(path);
+    return bytes;
+}
+
 fs::path Sample(const std::string& name)
 {
     return fs::path(MORVA_SAMPLES_DIR) / "u3d" / name;
@@ -182,15 +194,8 @@ TEST(U3DRoundTrip, WrittenModelReadsBackWithStructureGeometryAndColour)
     ModelData_Model source;
     source.AddRoot(root);
 
-    const fs::path path = fs::temp_directory_path() / "u3dr_roundtrip.u3d";
-    U3D_Writer writer;
-    ASSERT_TRUE(writer.Transfer(source));
-    ASSERT_TRUE(writer.WriteFile(Base_UTF16String(path.string())));
-    const std::string bytes = ReadBytes(path);
-    fs::remove(path);
-
     Flattener f;
-    Convert(*ParseBytes(bytes)).Accept(f);
+    Convert(*ParseBytes(WriteU3D(source, "u3dr_roundtrip.u3d"))).Accept(f);
     for (const char* name : {"Root", "Placed", "Plate"}) {
         EXPECT_EQ(f.Names.count(name), 1u) << name;
     }
@@ -268,15 +273,8 @@ TEST(U3DRoundTrip, PartPlacedSeveralTimesReadsBackAsOnePart)
     ModelData_Model source;
     source.AddRoot(root);
 
-    const fs::path path = fs::temp_directory_path() / "u3dr_shared_parts.u3d";
-    U3D_Writer writer;
-    ASSERT_TRUE(writer.Transfer(source));
-    ASSERT_TRUE(writer.WriteFile(Base_UTF16String(path.string())));
-    const std::string bytes = ReadBytes(path);
-    fs::remove(path);
-
     Flattener f;
-    Convert(*ParseBytes(bytes)).Accept(f);
+    Convert(*ParseBytes(WriteU3D(source, "u3dr_shared_parts.u3d"))).Accept(f);
     ASSERT_EQ(f.Parts.size(), 5u);
     std::map<const void*, std::vector<std::string>> placements;
     std::set<double> boltX;
