@@ -3,6 +3,7 @@
 
 #include "U3DRM_BitStreamReader.hxx"
 #include "U3DRM_ResourceDecoder.hxx"
+#include "common/U3DBase_BlockTypes.hxx"
 
 #include <MorvaCore/Base_Exception.hxx>
 #include <MorvaU3D/U3DBase_Model.hxx>
@@ -16,28 +17,7 @@ namespace internal {
 
 namespace {
 
-namespace BlockType {
-enum : std::uint32_t {
-    FileHeader = 0x00443355,
-    FileReference = 0xFFFFFF12,
-    ModifierChain = 0xFFFFFF14,
-    PriorityUpdate = 0xFFFFFF15,
-    GroupNode = 0xFFFFFF21,
-    ModelNode = 0xFFFFFF22,
-    LightNode = 0xFFFFFF23,
-    ViewNode = 0xFFFFFF24,
-    MeshDeclaration = 0xFFFFFF31,
-    PointSetDeclaration = 0xFFFFFF36,
-    LineSetDeclaration = 0xFFFFFF37,
-    BaseMesh = 0xFFFFFF3B,
-    ProgressiveMesh = 0xFFFFFF3C,
-    PointSetContinuation = 0xFFFFFF3E,
-    LineSetContinuation = 0xFFFFFF3F,
-    ShadingModifier = 0xFFFFFF45,
-    LitTextureShader = 0xFFFFFF53,
-    Material = 0xFFFFFF54,
-};
-}
+namespace BlockType = U3DBase_BlockType;
 
 std::string Hex(std::uint32_t v)
 {
