@@ -155,14 +155,52 @@ TEST_P(U3DSampleTest, ParsesCompletely)
     }
 }
 
-TEST_P(U3DSampleTest, MatchesIdtfSource)
+// A sample with the IDTF source it was made from: beside it, or for the progressive twins
+// in clod/ ("X.clod.u3d") the source of the scene in intel-testscenes/ ("X.idtf").
+struct IdtfSample
 {
-    const fs::path idtfPath = (SamplesDir() / GetParam()).replace_extension(".idtf");
-    test::IdtfDocument idtf;
-    if (!fs::exists(idtfPath) || !idtf.Load(idtfPath.string())) {
-        GTEST_SKIP() << "no IDTF source beside " << GetParam();
+    std::string U3D;
+    std::string Idtf;
+};
+
+std::vector<IdtfSample> IdtfSamples()
+{
+    std::vector<IdtfSample> samples;
+    for (const std::string& file : SampleFiles()) {
+        const fs::path path(file);
+        fs::path source = fs::path(file).replace_extension(".idtf");
+        const std::string name = path.filename().string();
+        const std::string twin = ".clod.u3d";
+        if (path.parent_path() == "clod" && name.size() > twin.size() &&
+            name.compare(name.size() - twin.size(), twin.size(), twin) == 0) {
+            source = fs::path("intel-testscenes") / (name.substr(0, name.size() - twin.size()) + ".idtf");
+        }
+        if (fs::exists(SamplesDir() / source)) {
+            samples.push_back({file, source.string()});
+        }
     }
-    const auto model = Parse(ReadBytes(SamplesDir() / GetParam()));
+    if (samples.empty()) {
+        samples.push_back({"<none>", ""});
+    }
+    return samples;
+}
+
+class U3DIdtfSampleTest : public ::testing::TestWithParam<IdtfSample>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam().U3D == "<none>") {
+            GTEST_SKIP() << "no U3D samples with IDTF sources in " << SamplesDir();
+        }
+    }
+};
+
+TEST_P(U3DIdtfSampleTest, MatchesIdtfSource)
+{
+    test::IdtfDocument idtf;
+    ASSERT_TRUE(idtf.Load((SamplesDir() / GetParam().Idtf).string()));
+    const auto model = Parse(ReadBytes(SamplesDir() / GetParam().U3D));
 
     for (const auto& e : idtf.Root.Children) {
         if (e.Key == "NODE" && !e.Values.empty()) {
@@ -256,16 +294,21 @@ TEST_P(U3DSampleTest, MatchesIdtfSource)
     }
 }
 
+// The test name of a sample path: its letters and digits, the rest as '_'.
+std::string TestName(std::string n)
+{
+    for (char& c : n) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return n;
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, U3DSampleTest, ::testing::ValuesIn(SampleFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& param) {
-                             std::string n = param.param;
-                             for (char& c : n) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return n;
-                         });
+                         [](const ::testing::TestParamInfo<std::string>& param) { return TestName(param.param); });
+INSTANTIATE_TEST_SUITE_P(Samples, U3DIdtfSampleTest, ::testing::ValuesIn(IdtfSamples()),
+                         [](const ::testing::TestParamInfo<IdtfSample>& param) { return TestName(param.param.U3D); });
 
 TEST(U3DSampleContent, ProgressiveNormalsOfAFlatBoxFollowItsFaces)
 {
