@@ -1,4 +1,6 @@
-// Speed and memory of the U3D reader on a mesh of about one million triangles, with zlib as yardstick.
+// Speed and memory of the U3D reader on a mesh of about one million triangles, with zlib as
+// yardstick: the grid as written by the library's writer (a base mesh) and the same grid as
+// a progressive mesh written by another encoder (a sample file, read in place).
 #include <MorvaCore/ModelData_Model.hxx>
 #include <MorvaU3D/U3DBase_Model.hxx>
 #include <MorvaU3D/U3DModelG_ProductStructureConverter.hxx>
@@ -57,12 +59,23 @@ const std::string& GridFile()
     return bytes;
 }
 
-void ReadU3D(benchmark::State& state, bool convert)
+// The same grid as a progressive mesh from the samples; empty when the samples are missing.
+const std::string& ProgressiveGridFile()
 {
-    const std::string& file = GridFile();
+    static const std::string bytes = [] {
+        std::ifstream in(std::string(MORVA_SAMPLES_DIR) + "/u3d/clod/grid-1M.clod.u3d", std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }();
+    return bytes;
+}
+
+void ReadU3D(benchmark::State& state, const std::string& file, bool convert)
+{
     const double rawBytes = MakeGrid(GridSize).RawBytes();
     if (file.empty()) {
-        state.SkipWithError("the U3D writer gave no file");
+        state.SkipWithError("no U3D file: the writer gave none, or the samples are not in " MORVA_SAMPLES_DIR);
         return;
     }
     double peakExtra = 0;
@@ -99,8 +112,10 @@ void ReadU3D(benchmark::State& state, bool convert)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rawBytes));
 }
 
-void BM_U3DParse(benchmark::State& state) { ReadU3D(state, false); }
-void BM_U3DParseAndConvert(benchmark::State& state) { ReadU3D(state, true); }
+void BM_U3DParse(benchmark::State& state) { ReadU3D(state, GridFile(), false); }
+void BM_U3DParseAndConvert(benchmark::State& state) { ReadU3D(state, GridFile(), true); }
+// The progressive read; the goal is within twice the time of BM_U3DParse.
+void BM_U3DParseProgressive(benchmark::State& state) { ReadU3D(state, ProgressiveGridFile(), false); }
 
 // The yardstick: zlib's uncompress of the same positions and indices compressed by compress2 at level 6.
 void BM_ZlibUncompress(benchmark::State& state)
@@ -131,6 +146,7 @@ void BM_ZlibUncompress(benchmark::State& state)
 
 BENCHMARK(BM_U3DParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_U3DParseAndConvert)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_U3DParseProgressive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK_MAIN();

@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 
 using namespace morva;
@@ -41,16 +42,26 @@ void DrawProgress(double value)
     std::fflush(stderr);
 }
 
-// The parts placed in a model (a part placed twice counts twice).
-std::size_t CountPartOccurrences(const ModelData_Model& model)
+// The parts placed in a model (a part placed twice counts twice) and the distinct parts.
+struct PartCount
+{
+    std::size_t placed = 0;
+    std::size_t distinct = 0;
+};
+PartCount CountParts(const ModelData_Model& model)
 {
     struct Counter : ModelData_Model::ElementVisitor
     {
         std::size_t parts = 0;
-        void operator()(const ModelData_Part&) override { ++parts; }
+        std::set<const void*> distinct;
+        void operator()(const ModelData_Part& part) override
+        {
+            ++parts;
+            distinct.insert(part.Id());
+        }
     } counter;
     model.Accept(counter);
-    return counter.parts;
+    return {counter.parts, counter.distinct.size()};
 }
 
 } // namespace
@@ -122,10 +133,11 @@ int main(int argc, char** argv)
             std::cerr << "The written file holds no model that could be read back: " << output << "\n";
             return 1;
         }
+        const PartCount parts = CountParts(readBack);
         std::cout << "Written " << std::filesystem::absolute(output).string() << ": "
                   << std::filesystem::file_size(output) << " bytes, " << pages << (pages == 1 ? " page, " : " pages, ")
-                  << sample::CountTriangles(model) << " triangles; read back " << CountPartOccurrences(readBack)
-                  << " parts, " << sample::CountTriangles(readBack) << " triangles\n";
+                  << sample::CountTriangles(model) << " triangles; read back " << parts.placed << " parts ("
+                  << parts.distinct << " distinct), " << sample::CountTriangles(readBack) << " triangles\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "\nError: " << e.what() << "\n";

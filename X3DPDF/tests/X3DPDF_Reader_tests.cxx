@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // one node with two parents: one part, placed twice
                       SampleCase{"intel-testscenes/mp_box.pdf", 2, 2, 1, 24},
                       SampleCase{"intel-testscenes/multiparent_anim.pdf", 3, 5, 2, 3852},
-                      SampleCase{"intel-testscenes/box_group.pdf", 1, 2, 2, 24},
+                      SampleCase{"intel-testscenes/box_group.pdf", 1, 2, 1, 24},
                       SampleCase{"intel-testscenes/plane64x64.pdf", 1, 1, 1, 7938},
                       // a line set: a part without triangles
                       SampleCase{"intel-testscenes/lineset.pdf", 1, 1, 1, 0}),
@@ -246,7 +246,11 @@ TEST(X3DPDFReaderOutsideTool, PartsMatchTheModelNodesOfEveryU3DSample)
                 EXPECT_EQ(part->second, mesh->second) << "triangles of " << name;
             }
         }
-        EXPECT_EQ(parts, nodes);
+        // Model nodes that show one resource with the same shading share a part, named
+        // after the first of them: every part is a node, every node a placement.
+        EXPECT_TRUE(std::includes(nodes.begin(), nodes.end(), parts.begin(), parts.end()));
+        EXPECT_FALSE(parts.empty() && !nodes.empty());
+        EXPECT_GE(s.partOccurrences, nodes.size());
         ++checked;
     }
     EXPECT_GT(checked, 40);

@@ -77,6 +77,18 @@ struct Flattener : ModelData_Model::ElementVisitor
     }
 };
 
+// The bytes of the library's writer's file of a model.
+std::string WriteU3D(const ModelData_Model& model, const std::string& fileName)
+{
+    const fs::path path = morva::testsupport::ProgramTempFolder().File(fileName);
+    U3D_Writer writer;
+    EXPECT_TRUE(writer.Transfer(model));
+    EXPECT_TRUE(writer.WriteFile(Base_UTF16String(path.string())));
+    const std::string bytes = ReadBytes(path);
+    fs::remove(path);
+    return bytes;
+}
+
 fs::path Sample(const std::string& name)
 {
     return fs::path(MORVA_SAMPLES_DIR) / "u3d" / name;
@@ -178,15 +190,8 @@ TEST(U3DRoundTrip, WrittenModelReadsBackWithStructureGeometryAndColour)
     ModelData_Model source;
     source.AddRoot(root);
 
-    const fs::path path = morva::testsupport::ProgramTempFolder().File("u3dr_roundtrip.u3d");
-    U3D_Writer writer;
-    ASSERT_TRUE(writer.Transfer(source));
-    ASSERT_TRUE(writer.WriteFile(Base_UTF16String(path.string())));
-    const std::string bytes = ReadBytes(path);
-    fs::remove(path);
-
     Flattener f;
-    Convert(*ParseBytes(bytes)).Accept(f);
+    Convert(*ParseBytes(WriteU3D(source, "u3dr_roundtrip.u3d"))).Accept(f);
     for (const char* name : {"Root", "Placed", "Plate"}) {
         EXPECT_EQ(f.Names.count(name), 1u) << name;
     }
@@ -221,4 +226,66 @@ TEST(U3DRoundTrip, WrittenModelReadsBackWithStructureGeometryAndColour)
     }
 }
 
+TEST(U3DConversion, ShadingModifierInTheResourceChainColoursTheNodesShowingIt)
+{
+    // The model node has no shading modifier; its mesh's chain has one.
+    const fs::path path = Sample("intel-testscenes/shading.u3d");
+    if (!fs::exists(path)) {
+        GTEST_SKIP() << "no " << path;
+    }
+    const auto parsed = ParseBytes(ReadBytes(path));
+    const U3DSchema_ModelResource* resource = parsed->FindResource("BoxModel");
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(resource->ShaderLists, std::vector<std::vector<std::string>>{{"ModelShader1"}});
+    Flattener f;
+    Convert(*parsed).Accept(f);
+    ASSERT_EQ(f.Parts.size(), 1u);
+    ASSERT_FALSE(f.Parts[0].Part.Appearance().IsNull());
+    const ModelData_Color c = f.Parts[0].Part.Appearance().Color();
+    EXPECT_NEAR(c.R(), 0.8784, 1e-4);
+    EXPECT_NEAR(c.G(), 0.5608, 1e-4);
+    EXPECT_NEAR(c.B(), 0.3412, 1e-4);
+}
+
+// A document of the library's own writer reads back with its shared parts: a part placed
+// several times is one part again, under its own name, and a part of the same mesh in
+// another colour stays a part of its own.
+TEST(U3DRoundTrip, PartPlacedSeveralTimesReadsBackAsOnePart)
+{
+    const std::vector<float> coords = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0.5f};
+    const ModelData_PolyRepresentation mesh(ModelData_IndexedTriangleSet(coords, {0, 1, 2, 0, 2, 3}));
+    ModelData_Part bolt(Base_UTF16String("Bolt M8"));
+    bolt.AddRepresentation(mesh);
+    bolt.SetAppearance(ModelData_Appearance(ModelData_Color(0.85f, 0.65f, 0.15f)));
+    ModelData_Part spare(Base_UTF16String("Spare"));
+    spare.AddRepresentation(mesh);
+    spare.SetAppearance(ModelData_Appearance(ModelData_Color(0.2f, 0.2f, 0.9f)));
+    ModelData_Assembly root(Base_UTF16String("Support"));
+    for (int k = 1; k <= 4; ++k) {
+        root.AddInstance(bolt, ModelData_Transformation(ModelData_Vector(10.0 * k, 0, 0)),
+                         Base_UTF16String("Bolt " + std::to_string(k)));
+    }
+    root.AddInstance(spare, Base_UTF16String("Spare 1"));
+    ModelData_Model source;
+    source.AddRoot(root);
+
+    Flattener f;
+    Convert(*ParseBytes(WriteU3D(source, "u3dr_shared_parts.u3d"))).Accept(f);
+    ASSERT_EQ(f.Parts.size(), 5u);
+    std::map<const void*, std::vector<std::string>> placements;
+    std::set<double> boltX;
+    for (const auto& p : f.Parts) {
+        placements[p.Part.Id()].push_back(p.Name);
+        if (p.Name == "Bolt M8") {
+            boltX.insert(p.World.Translation().X());
+        }
+    }
+    EXPECT_EQ(placements.size(), 2u);
+    EXPECT_EQ(boltX, (std::set<double>{10, 20, 30, 40}));
+    for (const char* name : {"Support", "Bolt 1", "Bolt 4", "Spare 1", "Spare"}) {
+        EXPECT_EQ(f.Names.count(name), 1u) << name;
+    }
+}
+
 } // namespace
+

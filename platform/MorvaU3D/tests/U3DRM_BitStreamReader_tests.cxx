@@ -14,7 +14,7 @@ using namespace morva::internal;
 
 namespace {
 
-enum class Kind { U8, U16, U32, F32, String, Dynamic, Dynamic8, Static, Wide };
+enum class Kind { U8, U16, U32, F32, String, Dynamic, Dynamic8, Static, Wide, Many };
 
 struct Item
 {
@@ -29,7 +29,7 @@ TEST(U3DBitStreamReader, DecodesWhatTheEncoderWrote)
     std::mt19937 random(7);
     std::vector<Item> items;
     for (int i = 0; i < 60000; ++i) {
-        const int pick = static_cast<int>(random() % 9);
+        const int pick = static_cast<int>(random() % 10);
         Item it{static_cast<Kind>(pick), 0, static_cast<std::uint32_t>(random()), {}};
         switch (it.K) {
         case Kind::U8: it.Value &= 0xFF; break;
@@ -43,6 +43,11 @@ TEST(U3DBitStreamReader, DecodesWhatTheEncoderWrote)
         case Kind::Dynamic8: it.Context = 5; it.Value %= 3; break;
         case Kind::Static: it.Context = 1 + random() % 1000; it.Value %= it.Context; break;
         case Kind::Wide: it.Context = 0x4000 + random() % 100000; it.Value %= it.Context; break;
+        case Kind::Many:
+            // A histogram of thousands of symbols, growing and halved many times over.
+            it.Context = 6;
+            it.Value = random() % 4 == 0 ? it.Value % 3000 : it.Value % 40;
+            break;
         default: break;
         }
         items.push_back(it);
@@ -60,7 +65,8 @@ TEST(U3DBitStreamReader, DecodesWhatTheEncoderWrote)
             break;
         }
         case Kind::String: w.WriteString(it.Text); break;
-        case Kind::Dynamic: w.WriteCompressedU32(it.Context, it.Value); break;
+        case Kind::Dynamic:
+        case Kind::Many: w.WriteCompressedU32(it.Context, it.Value); break;
         case Kind::Dynamic8: w.WriteCompressedU8(it.Context, static_cast<std::uint8_t>(it.Value)); break;
         case Kind::Static: w.WriteCompressedU32(U3DModelWG_Context::Static(it.Context), it.Value); break;
         case Kind::Wide: w.WriteCompressedU32(U3DModelWG_Context::Static(it.Context), it.Value); break;
@@ -82,7 +88,8 @@ TEST(U3DBitStreamReader, DecodesWhatTheEncoderWrote)
             break;
         }
         case Kind::String: ASSERT_EQ(r.ReadString(), it.Text) << i; break;
-        case Kind::Dynamic: ASSERT_EQ(r.ReadCompressedU32(it.Context), it.Value) << i; break;
+        case Kind::Dynamic:
+        case Kind::Many: ASSERT_EQ(r.ReadCompressedU32(it.Context), it.Value) << i; break;
         case Kind::Dynamic8: ASSERT_EQ(r.ReadCompressedU8(it.Context), it.Value) << i; break;
         case Kind::Static:
         case Kind::Wide: ASSERT_EQ(r.ReadCompressedU32(U3DRM_Context::Static(it.Context)), it.Value) << i; break;

@@ -1,15 +1,21 @@
 // Damaged and foreign input: the parser gives false or a clear error, never a crash.
 #include <MorvaCore/Base_Exception.hxx>
+#include <MorvaCore/ModelData_Model.hxx>
 #include <MorvaU3D/U3DBase_Model.hxx>
 #include <MorvaU3D/U3DRM_Parser.hxx>
+#include <MorvaU3D/U3D_Writer.hxx>
 
 #include "MorvaTest_Files.hxx"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <sstream>
 
 using namespace morva;
@@ -135,6 +141,87 @@ TEST(U3DDamagedInput, ContinuationOfUndeclaredResourceIsAnError)
     ASSERT_NE(decl, std::string::npos);
     bytes[decl + 12 + 2] ^= 0x20;
     EXPECT_EQ(Outcome(bytes), "invalid");
+}
+
+// A grid mesh of (n-1)^2 * 2 triangles with normals as a U3D file from the library's writer.
+std::string GridMeshFile(int n)
+{
+    std::vector<float> positions, normals;
+    std::vector<std::int32_t> indices;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            positions.insert(positions.end(), {float(x), float(y), float((x * y) % 3)});
+            normals.insert(normals.end(), {0.f, 0.f, 1.f});
+        }
+    }
+    for (int y = 0; y + 1 < n; ++y) {
+        for (int x = 0; x + 1 < n; ++x) {
+            const int a = y * n + x;
+            indices.insert(indices.end(), {a, a + 1, a + n, a + 1, a + n + 1, a + n});
+        }
+    }
+    ModelData_Part part{Base_UTF16String("Grid")};
+    part.AddRepresentation(ModelData_PolyRepresentation(ModelData_IndexedTriangleSet(positions, indices, normals)));
+    ModelData_Model model;
+    model.AddRoot(part);
+    const std::string path = ::testing::TempDir() + "u3d_damaged_grid.u3d";
+    U3D_Writer writer;
+    EXPECT_TRUE(writer.Transfer(model));
+    EXPECT_TRUE(writer.WriteFile(Base_UTF16String(path)));
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::remove(path.c_str());
+    return bytes;
+}
+
+// Sets the face count of the first mesh declaration and of its base mesh.
+void SetFaceCounts(std::string& bytes, std::uint32_t faces)
+{
+    // After the block header and the name: chain index and attributes (declaration) or
+    // chain index (base mesh), then the face count.
+    auto patch = [&](const char* type, std::size_t from, std::size_t skip) {
+        const std::size_t at = bytes.find(std::string(type, 4), from);
+        EXPECT_NE(at, std::string::npos);
+        std::uint16_t name = 0;
+        std::memcpy(&name, &bytes[at + 12], 2);
+        std::memcpy(&bytes[at + 12 + 2 + name + skip], &faces, 4);
+        return at;
+    };
+    const std::size_t declaration = patch("\x31\xFF\xFF\xFF", 0, 8);
+    patch("\x3B\xFF\xFF\xFF", declaration + 4, 4);
+}
+
+// The peak resident memory of this process so far, in kilobytes (0 when unknown).
+long PeakResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return 0;
+}
+
+// A file of a few kilobytes whose mesh declares 32 million faces is refused with a clear
+// error; the reader sets memory aside by the data there is, not by the declared count.
+// Measured in a fresh process, whose peak memory is that of this read alone.
+TEST(U3DDamagedInput, HugeDeclaredFaceCountStaysWithinBoundedMemory)
+{
+    std::string bytes = GridMeshFile(12);
+    ASSERT_LT(bytes.size(), 6000u);
+    SetFaceCounts(bytes, 32000000u);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string outcome = Outcome(bytes);
+            const long peak = PeakResidentKilobytes();
+            std::cerr << "outcome " << outcome << ", peak " << peak << " kB\n";
+            std::_Exit(outcome == "invalid" && peak > 0 && peak < 512 * 1024 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "outcome invalid");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 using namespace morva;
@@ -150,14 +151,52 @@ TEST_P(U3DSampleTest, ParsesCompletely)
     }
 }
 
-TEST_P(U3DSampleTest, MatchesIdtfSource)
+// A sample with the IDTF source it was made from: beside it, or for the progressive twins
+// in clod/ ("X.clod.u3d") the source of the scene in intel-testscenes/ ("X.idtf").
+struct IdtfSample
 {
-    const fs::path idtfPath = (SamplesDir() / GetParam()).replace_extension(".idtf");
-    test::IdtfDocument idtf;
-    if (!fs::exists(idtfPath) || !idtf.Load(idtfPath.string())) {
-        GTEST_SKIP() << "no IDTF source beside " << GetParam();
+    std::string U3D;
+    std::string Idtf;
+};
+
+std::vector<IdtfSample> IdtfSamples()
+{
+    std::vector<IdtfSample> samples;
+    for (const std::string& file : SampleFiles()) {
+        const fs::path path(file);
+        fs::path source = fs::path(file).replace_extension(".idtf");
+        const std::string name = path.filename().string();
+        const std::string twin = ".clod.u3d";
+        if (path.parent_path() == "clod" && name.size() > twin.size() &&
+            name.compare(name.size() - twin.size(), twin.size(), twin) == 0) {
+            source = fs::path("intel-testscenes") / (name.substr(0, name.size() - twin.size()) + ".idtf");
+        }
+        if (fs::exists(SamplesDir() / source)) {
+            samples.push_back({file, source.string()});
+        }
     }
-    const auto model = Parse(ReadBytes(SamplesDir() / GetParam()));
+    if (samples.empty()) {
+        samples.push_back({"<none>", ""});
+    }
+    return samples;
+}
+
+class U3DIdtfSampleTest : public ::testing::TestWithParam<IdtfSample>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam().U3D == "<none>") {
+            GTEST_SKIP() << "no U3D samples with IDTF sources in " << SamplesDir();
+        }
+    }
+};
+
+TEST_P(U3DIdtfSampleTest, MatchesIdtfSource)
+{
+    test::IdtfDocument idtf;
+    ASSERT_TRUE(idtf.Load((SamplesDir() / GetParam().Idtf).string()));
+    const auto model = Parse(ReadBytes(SamplesDir() / GetParam().U3D));
 
     for (const auto& e : idtf.Root.Children) {
         if (e.Key == "NODE" && !e.Values.empty()) {
@@ -251,16 +290,21 @@ TEST_P(U3DSampleTest, MatchesIdtfSource)
     }
 }
 
+// The test name of a sample path: its letters and digits, the rest as '_'.
+std::string TestName(std::string n)
+{
+    for (char& c : n) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return n;
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, U3DSampleTest, ::testing::ValuesIn(SampleFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& param) {
-                             std::string n = param.param;
-                             for (char& c : n) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return n;
-                         });
+                         [](const ::testing::TestParamInfo<std::string>& param) { return TestName(param.param); });
+INSTANTIATE_TEST_SUITE_P(Samples, U3DIdtfSampleTest, ::testing::ValuesIn(IdtfSamples()),
+                         [](const ::testing::TestParamInfo<IdtfSample>& param) { return TestName(param.param.U3D); });
 
 TEST(U3DSampleContent, ProgressiveNormalsOfAFlatBoxFollowItsFaces)
 {
@@ -293,6 +337,99 @@ TEST(U3DSampleContent, ProgressiveNormalsOfAFlatBoxFollowItsFaces)
             EXPECT_GT(dot, 0.99f) << "face " << f << " corner " << k;
         }
     }
+}
+
+// How many corners of a mesh show each diffuse colour (in hundredths).
+std::map<std::array<int, 3>, std::size_t> CornerColorCounts(const U3DSchema_ModelResource& r)
+{
+    std::map<std::array<int, 3>, std::size_t> counts;
+    for (std::uint32_t d : r.CornerDiffuse) {
+        if (d != 0xFFFFFFFFu) {
+            std::array<int, 3> c;
+            for (int k = 0; k < 3; ++k) {
+                c[k] = static_cast<int>(std::lround(r.DiffuseColors[4 * d + k] * 100));
+            }
+            ++counts[c];
+        }
+    }
+    return counts;
+}
+
+std::set<std::array<int, 3>> ColorsOf(const std::map<std::array<int, 3>, std::size_t>& counts)
+{
+    std::set<std::array<int, 3>> colors;
+    for (const auto& [c, n] : counts) {
+        colors.insert(c);
+    }
+    return colors;
+}
+
+const U3DSchema_ModelResource* OnlyMesh(const U3DBase_Model& model)
+{
+    for (const auto& [name, r] : model.Resources) {
+        if (r->Kind == U3DSchema_ResourceKind::Mesh && r->NumberOfElements() > 0) {
+            return r.get();
+        }
+    }
+    return nullptr;
+}
+
+// Progressive meshes send new colours blue first and predict them from the distinct colours
+// at the split position: a wrong order or average shows as wrong corner colours.
+TEST(U3DProgressiveColors, MatchTheIdtfSource)
+{
+    const fs::path path = SamplesDir() / "clod/box_vertex_color.clod.u3d";
+    const fs::path idtfPath = SamplesDir() / "intel-testscenes/box_vertex_color.idtf";
+    test::IdtfDocument idtf;
+    if (!fs::exists(path) || !idtf.Load(idtfPath.string())) {
+        GTEST_SKIP() << "no " << path << " or " << idtfPath;
+    }
+    const test::IdtfEntry* mesh = nullptr;
+    for (const auto& e : idtf.Root.Children) {
+        if (e.Key == "RESOURCE_LIST" && !e.Values.empty() && e.Values[0] == "MODEL") {
+            mesh = e.Child("RESOURCE")->Child("MESH");
+        }
+    }
+    ASSERT_NE(mesh, nullptr);
+    auto numbers = [&](const char* key) {
+        std::vector<float> v;
+        for (const auto& t : mesh->Child(key)->Body) {
+            v.push_back(std::stof(t));
+        }
+        return v;
+    };
+    const std::vector<float> colors = numbers("MODEL_DIFFUSE_COLOR_LIST");
+    std::set<std::array<int, 3>> want;
+    for (const auto& t : mesh->Child("MESH_FACE_DIFFUSE_COLOR_LIST")->Body) {
+        const std::size_t i = 3 * std::stoul(t);
+        want.insert({static_cast<int>(std::lround(colors.at(i) * 100)),
+                     static_cast<int>(std::lround(colors.at(i + 1) * 100)),
+                     static_cast<int>(std::lround(colors.at(i + 2) * 100))});
+    }
+    ASSERT_EQ(want.size(), 3u); // red, green and black
+
+    const auto model = Parse(ReadBytes(path));
+    const U3DSchema_ModelResource* r = OnlyMesh(*model);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(ColorsOf(CornerColorCounts(*r)), want);
+}
+
+TEST(U3DProgressiveColors, MatchTheBaseMeshTwin)
+{
+    const fs::path clod = SamplesDir() / "clod/VertexColor.clod.u3d";
+    const fs::path base = SamplesDir() / "clod/VertexColor.base.u3d";
+    if (!fs::exists(clod) || !fs::exists(base)) {
+        GTEST_SKIP() << "no " << clod << " or " << base;
+    }
+    const auto progressive = Parse(ReadBytes(clod));
+    const auto twin = Parse(ReadBytes(base));
+    const U3DSchema_ModelResource* r = progressive->FindResource("teapot");
+    const U3DSchema_ModelResource* t = twin->FindResource("teapot");
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_FALSE(t->CornerDiffuse.empty());
+    // Every colour on as many corners as in the twin.
+    EXPECT_EQ(CornerColorCounts(*r), CornerColorCounts(*t));
 }
 
 TEST(U3DSampleContent, DiceHasTwentyTwoMeshes)

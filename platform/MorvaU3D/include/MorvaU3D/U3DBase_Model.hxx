@@ -103,6 +103,9 @@ public:
     std::string Name;
     std::uint32_t Attributes = 0; // meshes: 0x1 = no normals
     std::vector<U3DSchema_ShadingDescription> Shadings;
+    // The shader lists of a shading modifier in the resource's own chain: they shade every
+    // node showing the resource that has no shading modifier of its own.
+    std::vector<std::vector<std::string>> ShaderLists;
 
     // What the declaration announced.
     std::uint32_t DeclaredElementCount = 0;

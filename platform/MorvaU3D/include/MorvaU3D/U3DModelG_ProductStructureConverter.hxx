@@ -7,23 +7,28 @@
 #include <MorvaU3D/U3DBase_EntityVisitor.hxx>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace morva {
 namespace internal {
 
 class U3DModelG_StructuredModel;
 class U3DSchema_Node;
+class U3DSchema_ModelNode;
 class U3DSchema_ModelResource;
 
 // Builds assemblies, parts and instances into its model: a group node becomes an
-// assembly, a model node a part (one part per node, instanced once under each of its
-// parents with the parent link's transformation), a mesh a poly representation with an
-// indexed triangle set (positions, normals, vertex colours), a line set a polyline set,
-// and the node's first shader's material an appearance (its diffuse colour and opacity).
-// Nodes under the world become roots. Lengths are multiplied by the scale.
+// assembly, a model node an instance of a part under each of its parents with the parent
+// link's transformation (model nodes that show one resource with the same shading share
+// one part), a mesh a poly representation with an indexed triangle set (positions,
+// normals, vertex colours), a line set a polyline set, and the first shader's material
+// (of the node's shading modifier, else of the resource's) an appearance (its diffuse
+// colour and opacity). Nodes under the world become roots. Lengths are multiplied by the scale.
 class MORVAU3D_EXPORT U3DModelG_ProductStructureConverter
 {
 public:
@@ -38,14 +43,20 @@ public:
     void AddRootLinks(const U3DModelG_StructuredModel& structure, const U3DSchema_Node& node);
 
 private:
+    using ShaderLists = std::vector<std::vector<std::string>>;
+
     ModelData_PolyRepresentation Representation(const U3DSchema_ModelResource& resource);
-    ModelData_Appearance AppearanceOf(const U3DModelG_StructuredModel& structure, const U3DSchema_Node& node);
+    static const ShaderLists& ShadingOf(const U3DSchema_ModelNode& node, const U3DSchema_ModelResource* resource);
+    ModelData_Appearance AppearanceOf(const U3DModelG_StructuredModel& structure, const ShaderLists& lists);
+    static std::string PartName(const U3DSchema_Node& node);
+    ModelData_Part PartOf(const U3DModelG_StructuredModel& structure, const U3DSchema_ModelNode& node);
 
     ModelData_Model myModel;
     double myScale;
     std::unordered_map<const void*, ModelData_SceneGraphElement> myElements;
     std::unordered_map<const void*, ModelData_PolyRepresentation> myRepresentations;
     std::unordered_map<std::string, ModelData_Appearance> myAppearances;
+    std::map<std::pair<const void*, ShaderLists>, ModelData_Part> myParts;
     std::unordered_map<const void*, bool> myInProgress;
 };
 

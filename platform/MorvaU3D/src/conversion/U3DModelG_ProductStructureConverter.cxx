@@ -5,6 +5,7 @@
 #include <MorvaU3D/U3DBase_Model.hxx>
 #include <MorvaU3D/U3DModelG_StructuredModel.hxx>
 
+#include <string>
 #include <unordered_map>
 
 namespace morva {
@@ -123,13 +124,20 @@ ModelData_PolyRepresentation U3DModelG_ProductStructureConverter::Representation
     return rep;
 }
 
-ModelData_Appearance U3DModelG_ProductStructureConverter::AppearanceOf(const U3DModelG_StructuredModel& structure,
-                                                                       const U3DSchema_Node& node)
+const U3DModelG_ProductStructureConverter::ShaderLists&
+U3DModelG_ProductStructureConverter::ShadingOf(const U3DSchema_ModelNode& node, const U3DSchema_ModelResource* resource)
 {
-    if (node.Kind() != U3DSchema_NodeKind::Model) {
-        return ModelData_Appearance();
+    // A node's own shading modifier comes after the resource's in the chain that shows it.
+    static const ShaderLists theNone;
+    if (!node.ShaderLists.empty()) {
+        return node.ShaderLists;
     }
-    const auto& lists = static_cast<const U3DSchema_ModelNode&>(node).ShaderLists;
+    return resource != nullptr ? resource->ShaderLists : theNone;
+}
+
+ModelData_Appearance U3DModelG_ProductStructureConverter::AppearanceOf(const U3DModelG_StructuredModel& structure,
+                                                                       const ShaderLists& lists)
+{
     if (lists.empty() || lists[0].empty()) {
         return ModelData_Appearance();
     }
@@ -148,6 +156,59 @@ ModelData_Appearance U3DModelG_ProductStructureConverter::AppearanceOf(const U3D
     return a;
 }
 
+std::string U3DModelG_ProductStructureConverter::PartName(const U3DSchema_Node& node)
+{
+    // Writers keep U3D names unique by appending "_<number>": a model node alone in a group
+    // of the name it was made from ("Bolt M8" holding "Bolt M8_1") is that group's part,
+    // and the part takes the name without the suffix.
+    // The base of a unique form "<base>_<digits>", or empty.
+    auto baseOf = [](const std::string& name) {
+        const std::size_t cut = name.find_last_of('_');
+        if (cut == std::string::npos || cut == 0 || cut + 1 == name.size() ||
+            name.find_first_not_of("0123456789", cut + 1) != std::string::npos) {
+            return std::string();
+        }
+        return name.substr(0, cut);
+    };
+    const std::string base = baseOf(node.Name);
+    if (base.empty() || node.Parents.empty()) {
+        return node.Name;
+    }
+    for (const auto& p : node.Parents) {
+        if (p.ParentName != base && baseOf(p.ParentName) != base) {
+            return node.Name;
+        }
+    }
+    return base;
+}
+
+ModelData_Part U3DModelG_ProductStructureConverter::PartOf(const U3DModelG_StructuredModel& structure,
+                                                           const U3DSchema_ModelNode& node)
+{
+    // Model nodes that show one resource with the same shading are one part, placed once
+    // per node.
+    const U3DSchema_ModelResource* resource = structure.Model().FindResource(node.ResourceName);
+    const ShaderLists& lists = ShadingOf(node, resource);
+    const auto key = std::make_pair(static_cast<const void*>(resource), lists);
+    auto found = myParts.find(key);
+    if (found != myParts.end()) {
+        return found->second;
+    }
+    ModelData_Part part{Base_UTF16String(PartName(node))};
+    if (resource != nullptr) {
+        const ModelData_PolyRepresentation rep = Representation(*resource);
+        if (!rep.IsNull()) {
+            part.AddRepresentation(rep);
+        }
+    }
+    const ModelData_Appearance a = AppearanceOf(structure, lists);
+    if (!a.IsNull()) {
+        part.SetAppearance(a);
+    }
+    myParts.emplace(key, part);
+    return part;
+}
+
 ModelData_SceneGraphElement U3DModelG_ProductStructureConverter::ElementOf(const U3DModelG_StructuredModel& structure,
                                                                            const U3DSchema_Node& node)
 {
@@ -164,17 +225,7 @@ ModelData_SceneGraphElement U3DModelG_ProductStructureConverter::ElementOf(const
     ModelData_SceneGraphElement element;
     ModelData_Part part = ModelData_Part::Null();
     if (node.Kind() == U3DSchema_NodeKind::Model) {
-        part = ModelData_Part(name);
-        if (const U3DSchema_ModelResource* r = structure.Model().FindResource(node.ResourceName)) {
-            const ModelData_PolyRepresentation rep = Representation(*r);
-            if (!rep.IsNull()) {
-                part.AddRepresentation(rep);
-            }
-        }
-        const ModelData_Appearance a = AppearanceOf(structure, node);
-        if (!a.IsNull()) {
-            part.SetAppearance(a);
-        }
+        part = PartOf(structure, static_cast<const U3DSchema_ModelNode&>(node));
     }
     if (node.Kind() == U3DSchema_NodeKind::Model && children.empty()) {
         element = part;

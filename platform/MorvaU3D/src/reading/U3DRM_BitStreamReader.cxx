@@ -121,30 +121,86 @@ U3DRM_BitStreamReader::Histogram& U3DRM_BitStreamReader::DynamicHistogram(std::u
     return myHistograms[context];
 }
 
+void U3DRM_BitStreamReader::Histogram::Rebuild()
+{
+    const std::size_t n = myCounts.size();
+    myTree.assign(n + 1, 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        myTree[i] += myCounts[i - 1];
+        const std::size_t up = i + (i & (~i + 1));
+        if (up <= n) {
+            myTree[up] += myTree[i];
+        }
+    }
+}
+
+void U3DRM_BitStreamReader::Histogram::Add(std::uint32_t symbol, std::uint32_t limit)
+{
+    if (myCounts.empty()) {
+        myCounts.assign(32, 0);
+        myCounts[0] = 1;
+        myTotal = 1;
+        Rebuild();
+    }
+    if (symbol >= myCounts.size()) {
+        // Doubling keeps the rebuilds of the tree rare when symbols grow one by one.
+        std::size_t size = myCounts.size();
+        while (size <= symbol) {
+            size *= 2;
+        }
+        myCounts.resize(size, 0);
+        Rebuild();
+    }
+    if (myTotal >= limit) {
+        std::uint32_t total = 0;
+        for (auto& c : myCounts) {
+            c = static_cast<std::uint16_t>(c >> 1);
+            total += c;
+        }
+        myCounts[0] = static_cast<std::uint16_t>(myCounts[0] + 1);
+        myTotal = total + 1;
+        Rebuild();
+    }
+    myCounts[symbol] = static_cast<std::uint16_t>(myCounts[symbol] + 1);
+    ++myTotal;
+    for (std::size_t i = symbol + 1; i < myTree.size(); i += i & (~i + 1)) {
+        ++myTree[i];
+    }
+}
+
+std::uint32_t U3DRM_BitStreamReader::Histogram::Find(std::uint32_t cum, std::uint32_t& symbolCum) const noexcept
+{
+    if (cum >= myTotal) {
+        // Only a damaged code word gets here: the last symbol counted, as a scan would give.
+        std::uint32_t symbol = static_cast<std::uint32_t>(myCounts.size());
+        while (symbol > 0 && myCounts[symbol - 1] == 0) {
+            --symbol;
+        }
+        symbol = symbol > 0 ? symbol - 1 : 0;
+        symbolCum = myTotal - myCounts[symbol];
+        return symbol;
+    }
+    // Walk down the tree to the number of leading symbols whose counts sum to at most cum.
+    const std::size_t n = myCounts.size();
+    std::size_t position = 0;
+    std::uint32_t below = 0;
+    for (std::size_t step = n; step > 0; step >>= 1) {
+        const std::size_t next = position + step;
+        if (next <= n && below + myTree[next] <= cum) {
+            position = next;
+            below += myTree[next];
+        }
+    }
+    symbolCum = below;
+    return static_cast<std::uint32_t>(position);
+}
+
 void U3DRM_BitStreamReader::AddSymbol(std::uint32_t context, std::uint32_t symbol)
 {
     if (context == 0 || context >= theStaticFull || symbol >= theMaxSymbolInHistogram) {
         return;
     }
-    Histogram& h = DynamicHistogram(context);
-    if (h.Counts.empty()) {
-        h.Counts.assign(1, 1);
-        h.Total = 1;
-    }
-    if (symbol >= h.Counts.size()) {
-        h.Counts.resize(symbol + 32, 0);
-    }
-    if (h.Total >= theElephant) {
-        std::uint32_t total = 0;
-        for (auto& c : h.Counts) {
-            c = static_cast<std::uint16_t>(c >> 1);
-            total += c;
-        }
-        h.Counts[0] = static_cast<std::uint16_t>(h.Counts[0] + 1);
-        h.Total = total + 1;
-    }
-    h.Counts[symbol] = static_cast<std::uint16_t>(h.Counts[symbol] + 1);
-    ++h.Total;
+    DynamicHistogram(context).Add(symbol, theElephant);
 }
 
 inline std::uint32_t U3DRM_BitStreamReader::CodeWord() const noexcept
@@ -225,27 +281,15 @@ std::uint32_t U3DRM_BitStreamReader::ReadSymbol(std::uint32_t context)
         symbolCum = cum;
         symbolFreq = 1;
     } else {
-        Histogram& h = DynamicHistogram(context);
-        total = h.Counts.empty() ? 1 : h.Total;
-        const std::uint32_t cum = (total * (1 + code - myLow) - 1) / range;
+        const Histogram& h = DynamicHistogram(context);
+        total = h.Empty() ? 1 : h.Total();
+        const std::uint32_t cum = DivideByRange(total * (1 + code - myLow) - 1, range);
         symbol = 0;
         symbolCum = 0;
-        symbolFreq = h.Counts.empty() ? 1 : h.Counts[0];
-        if (!h.Counts.empty() && cum != 0 && h.Total >= cum) {
-            // The largest symbol whose cumulative frequency does not exceed cum.
-            std::uint32_t below = 0;
-            for (std::size_t i = 0; i < h.Counts.size(); ++i) {
-                if (below > cum) {
-                    break;
-                }
-                if (h.Counts[i] != 0) {
-                    symbol = static_cast<std::uint32_t>(i);
-                    symbolCum = below;
-                }
-                below += h.Counts[i];
-            }
-            symbolFreq = h.Counts[symbol];
+        if (!h.Empty() && cum != 0 && cum <= total) {
+            symbol = h.Find(cum, symbolCum);
         }
+        symbolFreq = h.Empty() ? 1 : h.Count(symbol);
     }
 
     std::uint32_t low = myLow;

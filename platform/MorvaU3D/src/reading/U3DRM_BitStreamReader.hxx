@@ -76,8 +76,12 @@ public:
     }
     // Raises BaseError_InvalidData naming the block.
     [[noreturn]] void Fail(const std::string& what) const;
+    // The fewest bits a compressed value can take: an adaptive histogram gives one symbol
+    // at most all but one of its (at most 0x2000) counts, -log2(0x1FFF / 0x2000) bits.
+    static constexpr double DensestBitsPerValue = 1.0 / 5678;
+
     // Raises when count items cannot be in what is left of the block, each taking at
-    // least minBitsPerItem/8 bits; keeps decoding of damaged counts bounded.
+    // least minBitsPerItem bits; keeps decoding of damaged counts bounded.
     void CheckCount(std::uint64_t count, double minBitsPerItem, const char* what) const;
 
 private:
@@ -86,10 +90,31 @@ private:
     template <typename T, T (U3DRM_BitStreamReader::*Raw)()>
     T ReadCompressed(std::uint32_t context);
 
-    struct Histogram
+    // The adaptive frequencies of one context, with a cumulative-frequency (Fenwick) tree
+    // over them so that finding a symbol by its cumulative count and counting it cost
+    // log(symbols) rather than a scan.
+    class Histogram
     {
-        std::vector<std::uint16_t> Counts; // frequency per symbol; [0] is the escape
-        std::uint32_t Total = 1;
+    public:
+        bool Empty() const noexcept { return myCounts.empty(); }
+        std::uint32_t Total() const noexcept { return myTotal; }
+        std::uint32_t Count(std::uint32_t symbol) const noexcept
+        {
+            return symbol < myCounts.size() ? myCounts[symbol] : 0;
+        }
+        // Counts one more occurrence of symbol, halving every count first when the total
+        // has reached limit (the escape symbol 0 keeps at least one).
+        void Add(std::uint32_t symbol, std::uint32_t limit);
+        // The largest symbol with a non-zero count whose cumulative count (the sum of the
+        // counts below it) does not exceed cum, and that cumulative count.
+        std::uint32_t Find(std::uint32_t cum, std::uint32_t& symbolCum) const noexcept;
+
+    private:
+        void Rebuild();
+
+        std::vector<std::uint16_t> myCounts; // per symbol; [0] is the escape; a power of two long
+        std::vector<std::uint32_t> myTree;   // Fenwick tree over myCounts, 1-based
+        std::uint32_t myTotal = 1;
     };
 
     std::uint32_t ReadSymbol(std::uint32_t context);

@@ -3,6 +3,7 @@
 
 #include "U3DRM_BitStreamReader.hxx"
 #include "U3DRM_ResourceDecoder.hxx"
+#include "common/U3DBase_BlockTypes.hxx"
 
 #include <MorvaCore/Base_Exception.hxx>
 #include <MorvaU3D/U3DBase_Model.hxx>
@@ -16,28 +17,7 @@ namespace internal {
 
 namespace {
 
-namespace BlockType {
-enum : std::uint32_t {
-    FileHeader = 0x00443355,
-    FileReference = 0xFFFFFF12,
-    ModifierChain = 0xFFFFFF14,
-    PriorityUpdate = 0xFFFFFF15,
-    GroupNode = 0xFFFFFF21,
-    ModelNode = 0xFFFFFF22,
-    LightNode = 0xFFFFFF23,
-    ViewNode = 0xFFFFFF24,
-    MeshDeclaration = 0xFFFFFF31,
-    PointSetDeclaration = 0xFFFFFF36,
-    LineSetDeclaration = 0xFFFFFF37,
-    BaseMesh = 0xFFFFFF3B,
-    ProgressiveMesh = 0xFFFFFF3C,
-    PointSetContinuation = 0xFFFFFF3E,
-    LineSetContinuation = 0xFFFFFF3F,
-    ShadingModifier = 0xFFFFFF45,
-    LitTextureShader = 0xFFFFFF53,
-    Material = 0xFFFFFF54,
-};
-}
+namespace BlockType = U3DBase_BlockType;
 
 std::string Hex(std::uint32_t v)
 {
@@ -166,6 +146,7 @@ private:
         std::string Name;
         std::uint32_t Type; // 0 node, 1 model resource, 2 texture
         U3DSchema_Node* Node = nullptr;
+        U3DSchema_ModelResource* Resource = nullptr;
     };
 
     void ReadHeader(const Block& b)
@@ -205,7 +186,7 @@ private:
         case BlockType::MeshDeclaration:
         case BlockType::PointSetDeclaration:
         case BlockType::LineSetDeclaration:
-            ReadDeclaration(b);
+            ReadDeclaration(b, chain);
             return;
         case BlockType::BaseMesh:
         case BlockType::ProgressiveMesh:
@@ -324,8 +305,12 @@ private:
                 s = r.ReadString();
             }
         }
-        // The modifier shades the node of its chain (or the node of its name when it
-        // stands alone).
+        // In a model resource's chain the modifier shades every node that shows the
+        // resource; in a node's chain (or standing alone, by its name) that node.
+        if (chain != nullptr && chain->Resource != nullptr) {
+            chain->Resource->ShaderLists = std::move(shaderLists);
+            return;
+        }
         U3DSchema_Node* node = chain != nullptr ? chain->Node : nullptr;
         if (node == nullptr) {
             auto it = myNodeIndex.find(name);
@@ -338,7 +323,7 @@ private:
         }
     }
 
-    void ReadDeclaration(const Block& b)
+    void ReadDeclaration(const Block& b, Chain* chain)
     {
         U3DRM_BitStreamReader r(b.Data, b.DataSize, BlockName(b.Type));
         const std::string name = r.ReadString();
@@ -351,6 +336,9 @@ private:
         }
         auto decoder = U3DRM_ResourceDecoder::ReadDeclaration(kind, name, r);
         myModel.Resources[name] = decoder->Resource();
+        if (chain != nullptr && chain->Resource == nullptr) {
+            chain->Resource = decoder->Resource().get();
+        }
         myDecoders[name] = std::move(decoder);
     }
 

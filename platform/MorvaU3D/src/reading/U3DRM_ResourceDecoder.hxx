@@ -38,7 +38,21 @@ private:
     std::uint32_t ReadShading(U3DRM_BitStreamReader& reader);
     void AddFaceToIndex(std::uint32_t face);
     void BuildFaceIndex();
+    // One resolution update of a mesh adds a position split off an existing one: the
+    // update's steps, in the order of the data, over the state of MeshUpdate.
     void ReadResolutionUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
+    void ReadSplit(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
+    void PredictFromSplit();
+    void ReadNewValues(U3DRM_BitStreamReader& reader);
+    void ReadNewFaces(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
+    void ReadStayOrMove(U3DRM_BitStreamReader& reader);
+    void MoveFaces(U3DRM_BitStreamReader& reader);
+    void AddNewFaces(U3DRM_BitStreamReader& reader);
+    void ReadNormalsAround(U3DRM_BitStreamReader& reader, const std::array<float, 3>& newPosition);
+    // The colour or texture indices of the split corners of the faces at position, largest first.
+    // Texture indices are those of layer, from the faces that have that layer.
+    void IndicesAt(std::uint32_t position, const std::vector<std::uint32_t>& cornerIndex, bool texture,
+                   std::size_t layer, std::vector<std::uint32_t>& out) const;
     void ReadLineUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
     void ReadPointUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
 
@@ -65,7 +79,38 @@ private:
     std::array<float, 4> ReadTexCoordDiff(U3DRM_BitStreamReader& reader);
     void CheckTotals(U3DRM_BitStreamReader& reader) const;
 
+    // What the steps of one mesh resolution update share; kept between updates so that
+    // its lists keep their memory.
+    struct NewFace
+    {
+        std::uint32_t Shading;
+        std::uint8_t Orientation;
+        std::uint32_t Third;
+    };
+    struct MeshUpdate
+    {
+        std::uint32_t Split = 0;
+        std::uint32_t NewPosition = 0;
+        std::vector<std::uint32_t> SplitFaces;     // faces at the split position, largest first
+        std::vector<std::uint32_t> LocalPositions; // candidate third positions, largest first
+        std::array<float, 4> DiffusePrediction{{0, 0, 0, 0}};
+        std::array<float, 4> SpecularPrediction{{0, 0, 0, 0}};
+        std::array<float, 4> TexPrediction{{0, 0, 0, 0}};
+        std::uint32_t NewDiffuseCount = 0;
+        std::uint32_t NewSpecularCount = 0;
+        std::uint32_t NewTexCount = 0;
+        std::vector<float> NewDiffuse, NewSpecular, NewTex;
+        std::vector<NewFace> NewFaces;
+        // Colour and texture indices at the split position before any face moves, largest
+        // first with repeats: where the new faces' local indices point.
+        std::vector<std::uint32_t> SplitDiffuse, SplitSpecular;
+        std::array<std::vector<std::uint32_t>, 8> SplitTex;
+        std::vector<std::uint32_t> MoveFaces, MovedPositions, StayedPositions;
+        std::vector<std::uint32_t> Scratch, Scratch2;
+    };
+
     std::shared_ptr<U3DSchema_ModelResource> myResource;
+    MeshUpdate myUpdate;
     bool myHasDiffuse = false;
     bool myHasSpecular = false;
     std::size_t myMaxLayers = 0;

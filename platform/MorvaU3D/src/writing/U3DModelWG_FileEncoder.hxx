@@ -2,6 +2,7 @@
 #ifndef MorvaU3D_U3DModelWG_FileEncoder_HeaderFile
 #define MorvaU3D_U3DModelWG_FileEncoder_HeaderFile
 
+#include "common/U3DBase_BlockTypes.hxx"
 #include "writing/U3DModelWG_Scene.hxx"
 
 #include <cstdint>
@@ -12,20 +13,8 @@
 namespace morva {
 namespace internal {
 
-// Block types of the base profile that the writer produces.
-namespace U3DModelWG_BlockType {
-constexpr std::uint32_t FileHeader = 0x00443355;
-constexpr std::uint32_t ModifierChain = 0xFFFFFF14;
-constexpr std::uint32_t GroupNode = 0xFFFFFF21;
-constexpr std::uint32_t ModelNode = 0xFFFFFF22;
-constexpr std::uint32_t MeshDeclaration = 0xFFFFFF31;
-constexpr std::uint32_t LineSetDeclaration = 0xFFFFFF37;
-constexpr std::uint32_t BaseMesh = 0xFFFFFF3B;
-constexpr std::uint32_t LineSetContinuation = 0xFFFFFF3F;
-constexpr std::uint32_t ShadingModifier = 0xFFFFFF45;
-constexpr std::uint32_t LitTextureShader = 0xFFFFFF53;
-constexpr std::uint32_t Material = 0xFFFFFF54;
-} // namespace U3DModelWG_BlockType
+// The block types, as the reader knows them.
+namespace U3DModelWG_BlockType = U3DBase_BlockType;
 
 // The file layout:
 //   file header (version 0, base profile, UTF-8, the scene's metadata);

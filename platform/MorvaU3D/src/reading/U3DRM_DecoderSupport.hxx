@@ -1,0 +1,120 @@
+// Small helpers of the geometry decoder: sorted index lists, corner lookup, vector maths
+// and the averages that predict new colours.
+#ifndef MorvaU3D_U3DRM_DecoderSupport_HeaderFile
+#define MorvaU3D_U3DRM_DecoderSupport_HeaderFile
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace morva {
+namespace internal {
+namespace U3DRM_Support {
+
+constexpr std::uint32_t NoIndex = 0xFFFFFFFFu;
+constexpr std::size_t MaxLayers = 8;
+
+inline float InverseQuant(float predicted, bool negative, std::uint32_t difference, float iq)
+{
+    const float d = static_cast<float>(difference) * iq;
+    return negative ? predicted - d : predicted + d;
+}
+
+// Sorts largest first and drops repeats.
+inline void SortUniqueDescending(std::vector<std::uint32_t>& v)
+{
+    std::sort(v.begin(), v.end(), std::greater<std::uint32_t>());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// Sorts largest first, keeping repeats.
+inline void SortDescending(std::vector<std::uint32_t>& v)
+{
+    std::sort(v.begin(), v.end(), std::greater<std::uint32_t>());
+}
+
+// Inserts into a list sorted largest first, unless present.
+inline void InsertUniqueDescending(std::vector<std::uint32_t>& v, std::uint32_t value)
+{
+    auto it = std::lower_bound(v.begin(), v.end(), value, std::greater<std::uint32_t>());
+    if (it == v.end() || *it != value) {
+        v.insert(it, value);
+    }
+}
+
+// Which of the three corners of a face uses the position (the last one when several do).
+inline std::size_t CornerOf(const std::uint32_t* corners, std::uint32_t position)
+{
+    return corners[2] == position ? 2 : (corners[1] == position ? 1 : 0);
+}
+
+inline std::array<float, 3> Normalized(std::array<float, 3> v)
+{
+    const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (len > 0) {
+        v[0] /= len;
+        v[1] /= len;
+        v[2] /= len;
+    }
+    return v;
+}
+
+// Spherical-linear blend from a towards b by t.
+inline std::array<float, 3> Slerp(const std::array<float, 3>& a, const std::array<float, 3>& b, float t)
+{
+    const float dot = std::max(-1.f, std::min(1.f, a[0] * b[0] + a[1] * b[1] + a[2] * b[2]));
+    const float omega = std::acos(dot);
+    std::array<float, 3> r;
+    if (omega < 1e-4f) {
+        for (int i = 0; i < 3; ++i) {
+            r[i] = a[i] + (b[i] - a[i]) * t;
+        }
+    } else {
+        const float s = std::sin(omega);
+        const float wa = std::sin((1 - t) * omega) / s;
+        const float wb = std::sin(t * omega) / s;
+        for (int i = 0; i < 3; ++i) {
+            r[i] = wa * a[i] + wb * b[i];
+        }
+    }
+    return Normalized(r);
+}
+
+// The average of the four-value entries of pool that indices name, each distinct index
+// counted once and unset indices left out: a colour used by several corners at a split
+// weighs no more than one used once. Reorders indices.
+inline std::array<float, 4> AverageOfDistinct(const std::vector<float>& pool, std::vector<std::uint32_t>& indices)
+{
+    std::array<float, 4> sum{{0, 0, 0, 0}};
+    indices.erase(std::remove(indices.begin(), indices.end(), NoIndex), indices.end());
+    SortUniqueDescending(indices);
+    if (indices.empty()) {
+        return sum;
+    }
+    for (std::uint32_t i : indices) {
+        for (int k = 0; k < 4; ++k) {
+            sum[k] += pool[4ull * i + k];
+        }
+    }
+    for (float& v : sum) {
+        v /= static_cast<float>(indices.size());
+    }
+    return sum;
+}
+
+// Progressive blocks send a colour's components as blue, green, red, alpha (base meshes
+// and the pools keep red, green, blue, alpha).
+inline void ProgressiveToPoolOrder(std::array<float, 4>& color) noexcept
+{
+    std::swap(color[0], color[2]);
+}
+
+} // namespace U3DRM_Support
+} // namespace internal
+} // namespace morva
+
+#endif

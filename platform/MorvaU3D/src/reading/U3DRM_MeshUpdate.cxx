@@ -1,0 +1,517 @@
+// The resolution updates of progressive meshes: each splits a new position off an existing
+// one (the split position), adds the faces between them and moves some of the faces at the
+// split position over to the new one.
+#include "U3DRM_BitStreamReader.hxx"
+#include "U3DRM_DecoderSupport.hxx"
+#include "U3DRM_ResourceDecoder.hxx"
+
+namespace morva {
+namespace internal {
+
+namespace C = U3DRM_Context;
+using namespace U3DRM_Support;
+
+namespace {
+
+// The contexts of one attribute's index changes on a moved face.
+struct ChangeContexts
+{
+    std::uint32_t Keep, Type, New, Local, Global;
+};
+const ChangeContexts theDiffuseChange{C::DiffuseKeepChange, C::DiffuseChangeType, C::DiffuseChangeIndexNew,
+                                      C::DiffuseChangeIndexLocal, C::DiffuseChangeIndexGlobal};
+const ChangeContexts theSpecularChange{C::SpecularKeepChange, C::SpecularChangeType, C::SpecularChangeIndexNew,
+                                       C::SpecularChangeIndexLocal, C::SpecularChangeIndexGlobal};
+const ChangeContexts theTexChange{C::TCKeepChange, C::TCChangeType, C::TCChangeIndexNew, C::TCChangeIndexLocal,
+                                  C::TCChangeIndexGlobal};
+
+// A moved corner keeps its index or takes a new value of this update, one of the indices
+// at the split position (local) or any index of the pool (global).
+void ReadChange(U3DRM_BitStreamReader& reader, const ChangeContexts& contexts, std::uint32_t& index,
+                std::size_t poolSize, std::size_t newCount, const std::vector<std::uint32_t>& local)
+{
+    if (reader.ReadCompressedU8(contexts.Keep) != 1) {
+        return;
+    }
+    const std::uint8_t type = reader.ReadCompressedU8(contexts.Type);
+    if (type == 1) {
+        const std::uint32_t v = reader.ReadCompressedU32(contexts.New);
+        if (v >= newCount) {
+            reader.Fail("expected a new colour index below " + std::to_string(newCount) + ", found " +
+                        std::to_string(v));
+        }
+        index = static_cast<std::uint32_t>(poolSize + v);
+    } else if (type == 2) {
+        const std::uint32_t v = reader.ReadCompressedU32(contexts.Local);
+        if (v >= local.size()) {
+            reader.Fail("expected a local colour index below " + std::to_string(local.size()) + ", found " +
+                        std::to_string(v));
+        }
+        index = local[v];
+    } else {
+        const std::uint32_t v = reader.ReadCompressedU32(contexts.Global);
+        if (v >= poolSize + newCount) {
+            reader.Fail("expected a colour index below " + std::to_string(poolSize + newCount) + ", found " +
+                        std::to_string(v));
+        }
+        index = v;
+    }
+}
+
+// One corner index of a new face: local (among those at its position) or global.
+std::uint32_t ReadCornerIndex(U3DRM_BitStreamReader& reader, std::uint32_t typeContext, std::uint32_t localContext,
+                              std::uint32_t globalContext, const std::vector<std::uint32_t>& local,
+                              std::size_t poolSize)
+{
+    const std::uint8_t type = reader.ReadCompressedU8(typeContext);
+    std::uint32_t v;
+    if (type == 2) {
+        const std::uint32_t li = reader.ReadCompressedU32(localContext);
+        if (li >= local.size()) {
+            reader.Fail("expected a local index below " + std::to_string(local.size()) + ", found " +
+                        std::to_string(li));
+        }
+        v = local[li];
+    } else {
+        v = reader.ReadCompressedU32(globalContext);
+    }
+    if (v >= poolSize) {
+        reader.Fail("expected an index below " + std::to_string(poolSize) + ", found " + std::to_string(v));
+    }
+    return v;
+}
+
+// The indices of one attribute at the three corners of a new face (split, new, third): a
+// duplicate flag per corner repeats the index of the previous new face's corner.
+void ReadFaceIndices(U3DRM_BitStreamReader& reader, std::uint32_t dupContext, std::uint32_t typeContext,
+                     std::uint32_t localContext, std::uint32_t globalContext, std::vector<std::uint32_t>& splitList,
+                     const std::vector<std::uint32_t>& thirdList, std::size_t poolSize,
+                     std::array<std::uint32_t, 3>& out, std::array<std::uint32_t, 3>& last)
+{
+    const std::uint8_t dup = reader.ReadCompressedU8(dupContext);
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (!(dup & (1u << k))) {
+            out[k] = ReadCornerIndex(reader, typeContext, localContext, globalContext, k < 2 ? splitList : thirdList,
+                                     poolSize);
+        } else {
+            out[k] = last[k];
+        }
+        last[k] = out[k];
+    }
+    InsertUniqueDescending(splitList, out[0]);
+}
+
+} // namespace
+
+void U3DRM_ResourceDecoder::ReadResolutionUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution)
+{
+    U3DSchema_ModelResource& r = *myResource;
+    ReadSplit(reader, resolution);
+    PredictFromSplit();
+    ReadNewValues(reader);
+    ReadNewFaces(reader, resolution);
+    ReadStayOrMove(reader);
+    MoveFaces(reader);
+    AddNewFaces(reader);
+    // The new position, predicted as the split position, then the normals around it.
+    const auto p = ReadPosition(reader, myUpdate.Split);
+    r.Positions.insert(r.Positions.end(), p.begin(), p.end());
+    if ((r.Attributes & 0x1) == 0) {
+        ReadNormalsAround(reader, p);
+    }
+}
+
+void U3DRM_ResourceDecoder::ReadSplit(U3DRM_BitStreamReader& reader, std::uint32_t resolution)
+{
+    MeshUpdate& u = myUpdate;
+    u.Split = reader.ReadCompressedU32(C::Static(resolution));
+    if (resolution > 0 && u.Split >= resolution) {
+        reader.Fail("expected a split position below " + std::to_string(resolution) + ", found " +
+                    std::to_string(u.Split));
+    }
+    u.NewPosition = resolution;
+    // A copy: moving faces changes the list at the split position.
+    u.SplitFaces.clear();
+    if (u.Split < myElementsAt.size()) {
+        u.SplitFaces.assign(myElementsAt[u.Split].begin(), myElementsAt[u.Split].end());
+    }
+}
+
+void U3DRM_ResourceDecoder::PredictFromSplit()
+{
+    const U3DSchema_ModelResource& r = *myResource;
+    MeshUpdate& u = myUpdate;
+    // The other positions of the faces at the split are the candidate third positions.
+    u.LocalPositions.clear();
+    for (std::uint32_t f : u.SplitFaces) {
+        const std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (c[k] != u.Split) {
+                u.LocalPositions.push_back(c[k]);
+            }
+        }
+    }
+    SortUniqueDescending(u.LocalPositions);
+
+    // New colours and texture coordinates are predicted by the average of the distinct
+    // values at the split position; the same indices, repeats kept, are where the new
+    // faces' local indices point.
+    u.SplitDiffuse.clear();
+    u.SplitSpecular.clear();
+    for (auto& list : u.SplitTex) {
+        list.clear();
+    }
+    u.DiffusePrediction = u.SpecularPrediction = u.TexPrediction = {{0, 0, 0, 0}};
+    if (!myHasDiffuse && !myHasSpecular && myMaxLayers == 0) {
+        return;
+    }
+    std::vector<std::uint32_t>& diffuse = u.Scratch;
+    std::vector<std::uint32_t>& specular = u.Scratch2;
+    diffuse.clear();
+    specular.clear();
+    for (std::uint32_t f : u.SplitFaces) {
+        const std::size_t corner = 3ull * f + CornerOf(r.CornerPositions.data() + 3ull * f, u.Split);
+        const U3DSchema_ShadingDescription& s = r.Shadings[r.ElementShading[f]];
+        if (myHasDiffuse) {
+            u.SplitDiffuse.push_back(r.CornerDiffuse[corner]);
+            if (s.HasDiffuse()) {
+                diffuse.push_back(r.CornerDiffuse[corner]);
+            }
+        }
+        if (myHasSpecular) {
+            u.SplitSpecular.push_back(r.CornerSpecular[corner]);
+            if (s.HasSpecular()) {
+                specular.push_back(r.CornerSpecular[corner]);
+            }
+        }
+        for (std::size_t l = 0; l < s.TextureDimensions.size(); ++l) {
+            u.SplitTex[l].push_back(myCornerTexCoords[corner * myMaxLayers + l]);
+        }
+    }
+    u.DiffusePrediction = AverageOfDistinct(r.DiffuseColors, diffuse);
+    u.SpecularPrediction = AverageOfDistinct(r.SpecularColors, specular);
+    if (myMaxLayers > 0) {
+        std::vector<std::uint32_t> firstLayer(u.SplitTex[0]);
+        u.TexPrediction = AverageOfDistinct(r.TextureCoords, firstLayer);
+    }
+    SortDescending(u.SplitDiffuse);
+    SortDescending(u.SplitSpecular);
+    for (auto& list : u.SplitTex) {
+        SortDescending(list);
+    }
+}
+
+void U3DRM_ResourceDecoder::ReadNewValues(U3DRM_BitStreamReader& reader)
+{
+    // New colours and texture coordinates, added to the pools after the move faces.
+    MeshUpdate& u = myUpdate;
+    auto readValues = [&](std::uint32_t countContext, std::uint32_t signContext, float iq, bool color,
+                          const std::array<float, 4>& prediction, std::vector<float>& out, const char* what) {
+        const std::uint32_t count = reader.ReadCompressedU16(countContext);
+        reader.CheckCount(count, 0.125, what);
+        out.clear();
+        for (std::uint32_t j = 0; j < count; ++j) {
+            std::array<float, 4> d = color ? ReadColorDiff(reader, signContext, iq) : ReadTexCoordDiff(reader);
+            if (color) {
+                ProgressiveToPoolOrder(d);
+            }
+            for (int k = 0; k < 4; ++k) {
+                out.push_back(prediction[k] + d[k]);
+            }
+        }
+        return count;
+    };
+    u.NewDiffuseCount = readValues(C::DiffuseCount, C::DiffuseColorSign, myDiffuseIQ, true, u.DiffusePrediction,
+                                   u.NewDiffuse, "new diffuse colours");
+    u.NewSpecularCount = readValues(C::SpecularCount, C::SpecularColorSign, mySpecularIQ, true,
+                                    u.SpecularPrediction, u.NewSpecular, "new specular colours");
+    u.NewTexCount = readValues(C::TexCoordCount, C::TexCoordSign, myTexCoordIQ, false, u.TexPrediction, u.NewTex,
+                               "new texture coordinates");
+}
+
+void U3DRM_ResourceDecoder::ReadNewFaces(U3DRM_BitStreamReader& reader, std::uint32_t resolution)
+{
+    // Each new face joins the split position, the new position and a third position.
+    const U3DSchema_ModelResource& r = *myResource;
+    MeshUpdate& u = myUpdate;
+    const std::uint32_t count = reader.ReadCompressedU32(C::FaceCnt);
+    reader.CheckCount(count, 0.125, "new faces");
+    if (r.NumberOfElements() + count > r.DeclaredElementCount) {
+        reader.Fail("expected at most " + std::to_string(r.DeclaredElementCount) + " faces in '" + r.Name +
+                    "', found more");
+    }
+    u.NewFaces.resize(count);
+    for (auto& nf : u.NewFaces) {
+        nf.Shading = ReadShading(reader);
+        nf.Orientation = reader.ReadCompressedU8(C::FaceOrnt);
+        const std::uint8_t type = reader.ReadCompressedU8(C::ThrdPosType);
+        if (type == 1) {
+            const std::uint32_t local = reader.ReadCompressedU32(C::Local3rdPos);
+            if (local >= u.LocalPositions.size()) {
+                reader.Fail("expected a local third position below " + std::to_string(u.LocalPositions.size()) +
+                            ", found " + std::to_string(local));
+            }
+            nf.Third = u.LocalPositions[local];
+        } else {
+            nf.Third = reader.ReadCompressedU32(C::Static(resolution));
+            if (nf.Third >= resolution) {
+                reader.Fail("expected a third position below " + std::to_string(resolution) + ", found " +
+                            std::to_string(nf.Third));
+            }
+        }
+        InsertUniqueDescending(u.LocalPositions, nf.Third);
+    }
+    myElementsAt.emplace_back();
+}
+
+void U3DRM_ResourceDecoder::ReadStayOrMove(U3DRM_BitStreamReader& reader)
+{
+    // Stay or move for every face at the split position, largest face index first. The
+    // context predicts from the new faces (the corner after or before the split corner is
+    // the third position of a new face of right or left orientation) and from the faces
+    // already decided.
+    const U3DSchema_ModelResource& r = *myResource;
+    MeshUpdate& u = myUpdate;
+    u.MoveFaces.clear();
+    u.MovedPositions.clear();
+    u.StayedPositions.clear();
+    auto isThird = [&](std::uint32_t position, bool left) {
+        for (const auto& nf : u.NewFaces) {
+            if (nf.Third == position && (nf.Orientation == 1) == left) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (std::uint32_t f : u.SplitFaces) {
+        const std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
+        const std::size_t at = CornerOf(c, u.Split);
+        const std::uint32_t next = c[(at + 1) % 3];
+        const std::uint32_t previous = c[(at + 2) % 3];
+        std::uint32_t context = C::StayMove0;
+        if (isThird(next, false)) {
+            context = C::StayMove1;
+        } else if (isThird(previous, false)) {
+            context = C::StayMove2;
+        } else if (isThird(next, true)) {
+            context = C::StayMove2;
+        } else if (isThird(previous, true)) {
+            context = C::StayMove1;
+        }
+        auto usesAny = [&](const std::vector<std::uint32_t>& list) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                if (std::find(list.begin(), list.end(), c[k]) != list.end()) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (context == C::StayMove0 && usesAny(u.MovedPositions)) {
+            context = C::StayMove3;
+        }
+        if (context == C::StayMove0 && usesAny(u.StayedPositions)) {
+            context = C::StayMove4;
+        }
+        const bool move = reader.ReadCompressedU8(context) == 1;
+        if (move) {
+            u.MoveFaces.push_back(f);
+        }
+        auto& target = move ? u.MovedPositions : u.StayedPositions;
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (c[k] != u.Split) {
+                target.push_back(c[k]);
+            }
+        }
+    }
+}
+
+void U3DRM_ResourceDecoder::IndicesAt(std::uint32_t position, const std::vector<std::uint32_t>& cornerIndex,
+                                      bool texture, std::size_t layer, std::vector<std::uint32_t>& out) const
+{
+    const U3DSchema_ModelResource& r = *myResource;
+    out.clear();
+    for (std::uint32_t f : myElementsAt[position]) {
+        if (texture && LayerCount(r.ElementShading[f]) <= layer) {
+            continue;
+        }
+        const std::size_t corner = 3ull * f + CornerOf(r.CornerPositions.data() + 3ull * f, position);
+        out.push_back(cornerIndex[texture ? corner * myMaxLayers + layer : corner]);
+    }
+    SortDescending(out);
+}
+
+void U3DRM_ResourceDecoder::MoveFaces(U3DRM_BitStreamReader& reader)
+{
+    // A moving face's split corner goes to the new position, with its index changes; then
+    // the new values join the pools.
+    U3DSchema_ModelResource& r = *myResource;
+    MeshUpdate& u = myUpdate;
+    std::vector<std::uint32_t>& local = u.Scratch;
+    for (std::uint32_t f : u.MoveFaces) {
+        std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
+        const std::size_t k = CornerOf(c, u.Split);
+        const std::size_t corner = 3ull * f + k;
+        const U3DSchema_ShadingDescription& s = r.Shadings[r.ElementShading[f]];
+        if (s.HasDiffuse()) {
+            IndicesAt(u.Split, r.CornerDiffuse, false, 0, local);
+            ReadChange(reader, theDiffuseChange, r.CornerDiffuse[corner], r.DiffuseColors.size() / 4,
+                       u.NewDiffuseCount, local);
+        }
+        if (s.HasSpecular()) {
+            IndicesAt(u.Split, r.CornerSpecular, false, 0, local);
+            ReadChange(reader, theSpecularChange, r.CornerSpecular[corner], r.SpecularColors.size() / 4,
+                       u.NewSpecularCount, local);
+        }
+        for (std::size_t l = 0; l < s.TextureDimensions.size(); ++l) {
+            IndicesAt(u.Split, myCornerTexCoords, true, l, local);
+            ReadChange(reader, theTexChange, myCornerTexCoords[corner * myMaxLayers + l], r.TextureCoords.size() / 4,
+                       u.NewTexCount, local);
+        }
+        c[k] = u.NewPosition;
+        auto& at = myElementsAt[u.Split];
+        at.erase(std::remove(at.begin(), at.end(), f), at.end());
+        myElementsAt[u.NewPosition].push_back(f);
+    }
+    r.DiffuseColors.insert(r.DiffuseColors.end(), u.NewDiffuse.begin(), u.NewDiffuse.end());
+    r.SpecularColors.insert(r.SpecularColors.end(), u.NewSpecular.begin(), u.NewSpecular.end());
+    r.TextureCoords.insert(r.TextureCoords.end(), u.NewTex.begin(), u.NewTex.end());
+}
+
+void U3DRM_ResourceDecoder::AddNewFaces(U3DRM_BitStreamReader& reader)
+{
+    // The rest of each new face, its colour and texture coordinate indices, then the face.
+    U3DSchema_ModelResource& r = *myResource;
+    MeshUpdate& u = myUpdate;
+    const bool normals = (r.Attributes & 0x1) == 0;
+    std::vector<std::uint32_t>& third = u.Scratch;
+    for (const auto& nf : u.NewFaces) {
+        const U3DSchema_ShadingDescription& s = r.Shadings[nf.Shading];
+        // Corner order while reading: split, new, third.
+        std::array<std::uint32_t, 3> diffuse{{NoIndex, NoIndex, NoIndex}};
+        std::array<std::uint32_t, 3> specular = diffuse;
+        std::array<std::array<std::uint32_t, MaxLayers>, 3> tex{};
+        if (s.HasDiffuse()) {
+            IndicesAt(nf.Third, r.CornerDiffuse, false, 0, third);
+            ReadFaceIndices(reader, C::ColorDup, C::ColorIndexType, C::ColorIndexLocal, C::ColorIndexGlobal,
+                            u.SplitDiffuse, third, r.DiffuseColors.size() / 4, diffuse, myLastDiffuse);
+        }
+        if (s.HasSpecular()) {
+            IndicesAt(nf.Third, r.CornerSpecular, false, 0, third);
+            ReadFaceIndices(reader, C::ColorDup, C::ColorIndexType, C::ColorIndexLocal, C::ColorIndexGlobal,
+                            u.SplitSpecular, third, r.SpecularColors.size() / 4, specular, myLastSpecular);
+        }
+        for (std::size_t l = 0; l < s.TextureDimensions.size(); ++l) {
+            IndicesAt(nf.Third, myCornerTexCoords, true, l, third);
+            std::array<std::uint32_t, 3> layer{{NoIndex, NoIndex, NoIndex}};
+            std::array<std::uint32_t, 3> last{{myLastTexCoord[0][l], myLastTexCoord[1][l], myLastTexCoord[2][l]}};
+            ReadFaceIndices(reader, C::TexCDup, C::TexCIndexType, C::TextureIndexLocal, C::TextureIndexGlobal,
+                            u.SplitTex[l], third, r.TextureCoords.size() / 4, layer, last);
+            for (std::size_t k = 0; k < 3; ++k) {
+                tex[k][l] = layer[k];
+                myLastTexCoord[k][l] = last[k];
+            }
+        }
+        // Left orientation: split, new, third; right: new, split, third.
+        const std::size_t order[3] = {nf.Orientation == 1 ? 0u : 1u, nf.Orientation == 1 ? 1u : 0u, 2u};
+        const std::uint32_t positions[3] = {u.Split, u.NewPosition, nf.Third};
+        const std::uint32_t face = static_cast<std::uint32_t>(r.ElementShading.size());
+        r.ElementShading.push_back(nf.Shading);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t from = order[k];
+            r.CornerPositions.push_back(positions[from]);
+            if (normals) {
+                r.CornerNormals.push_back(0);
+            }
+            if (myHasDiffuse) {
+                r.CornerDiffuse.push_back(diffuse[from]);
+            }
+            if (myHasSpecular) {
+                r.CornerSpecular.push_back(specular[from]);
+            }
+            for (std::size_t l = 0; l < myMaxLayers; ++l) {
+                myCornerTexCoords.push_back(l < s.TextureDimensions.size() ? tex[from][l] : NoIndex);
+            }
+        }
+        AddFaceToIndex(face);
+    }
+}
+
+void U3DRM_ResourceDecoder::ReadNormalsAround(U3DRM_BitStreamReader& reader, const std::array<float, 3>& p)
+{
+    // Normals of every position around the new one, the largest position index first: per
+    // position a count, the new normals predicted by the face normals around it (merged
+    // down to the count), then each face's choice among them.
+    U3DSchema_ModelResource& r = *myResource;
+    const std::uint32_t newPosition = myUpdate.NewPosition;
+    std::vector<std::uint32_t>& neighbors = myUpdate.Scratch;
+    neighbors.clear();
+    for (std::uint32_t f : myElementsAt[newPosition]) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            neighbors.push_back(r.CornerPositions[3ull * f + k]);
+        }
+    }
+    SortUniqueDescending(neighbors);
+    std::vector<std::array<float, 3>> predicted;
+    std::vector<float> weights;
+    for (std::uint32_t position : neighbors) {
+        const std::uint32_t count = reader.ReadCompressedU32(C::NormlCnt);
+        const auto& faces = myElementsAt[position];
+        reader.CheckCount(count, 0.125, "new normals");
+        predicted.clear();
+        weights.clear();
+        for (std::uint32_t f : faces) {
+            const std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
+            auto at = [&](std::uint32_t i, int k) {
+                return i < r.NumberOfPositions() ? r.Positions[3ull * i + k] : (i == newPosition ? p[k] : 0.f);
+            };
+            const float ax = at(c[1], 0) - at(c[0], 0), ay = at(c[1], 1) - at(c[0], 1), az = at(c[1], 2) - at(c[0], 2);
+            const float bx = at(c[2], 0) - at(c[0], 0), by = at(c[2], 1) - at(c[0], 1), bz = at(c[2], 2) - at(c[0], 2);
+            predicted.push_back(Normalized({ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx}));
+            weights.push_back(1);
+        }
+        while (predicted.size() > count && predicted.size() > 1) {
+            std::size_t bi = 0, bj = 1;
+            float best = -2;
+            for (std::size_t a = 0; a < predicted.size(); ++a) {
+                for (std::size_t b = a + 1; b < predicted.size(); ++b) {
+                    const float dot = predicted[a][0] * predicted[b][0] + predicted[a][1] * predicted[b][1] +
+                                      predicted[a][2] * predicted[b][2];
+                    if (dot > best) {
+                        best = dot;
+                        bi = a;
+                        bj = b;
+                    }
+                }
+            }
+            predicted[bi] = Slerp(predicted[bi], predicted[bj], weights[bj] / (weights[bi] + weights[bj]));
+            weights[bi] += weights[bj];
+            predicted.erase(predicted.begin() + static_cast<std::ptrdiff_t>(bj));
+            weights.erase(weights.begin() + static_cast<std::ptrdiff_t>(bj));
+        }
+        const std::size_t base = r.Normals.size() / 3;
+        for (std::uint32_t j = 0; j < count; ++j) {
+            std::array<float, 3> n = j < predicted.size() ? predicted[j] : std::array<float, 3>{{0, 0, 0}};
+            const std::uint8_t sign = reader.ReadCompressedU8(C::DiffNormalSign);
+            const std::uint32_t x = reader.ReadCompressedU32(C::DiffNormalX);
+            const std::uint32_t y = reader.ReadCompressedU32(C::DiffNormalY);
+            const std::uint32_t z = reader.ReadCompressedU32(C::DiffNormalZ);
+            n[0] = InverseQuant(n[0], sign & 1, x, myNormalIQ);
+            n[1] = InverseQuant(n[1], sign & 2, y, myNormalIQ);
+            n[2] = InverseQuant(n[2], sign & 4, z, myNormalIQ);
+            n = Normalized(n);
+            r.Normals.insert(r.Normals.end(), n.begin(), n.end());
+        }
+        for (std::uint32_t f : faces) {
+            const std::uint32_t local = reader.ReadCompressedU32(C::NormlIdx);
+            if (local >= count) {
+                reader.Fail("expected a normal index below " + std::to_string(count) + ", found " +
+                            std::to_string(local));
+            }
+            r.CornerNormals[3ull * f + CornerOf(r.CornerPositions.data() + 3ull * f, position)] =
+                static_cast<std::uint32_t>(base + local);
+        }
+    }
+}
+
+} // namespace internal
+} // namespace morva
