@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -182,7 +184,7 @@ TEST(U3DRoundTrip, WrittenModelReadsBackWithStructureGeometryAndColour)
     ModelData_Model source;
     source.AddRoot(root);
 
-    const fs::path path = fs::temp_directory_path() / "u3dr_roundtrip.u3d";
+    const fs::path path = fs::temp_directory_path() / ("u3dr_roundtrip_" + std::to_string(::getpid()) + ".u3d");
     U3D_Writer writer;
     ASSERT_TRUE(writer.Transfer(source));
     ASSERT_TRUE(writer.WriteFile(Base_UTF16String(path.string())));

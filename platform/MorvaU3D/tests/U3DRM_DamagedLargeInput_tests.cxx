@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -33,7 +35,7 @@ static_assert(Ctx::Static(theLargeCount - 1) >= Ctx::MaxRange, "the damaged valu
 
 Bytes WriteModel(const ModelData_Model& model, const std::string& name)
 {
-    const std::string path = ::testing::TempDir() + "u3d_damaged_" + name + ".u3d";
+    const std::string path = ::testing::TempDir() + "u3d_damaged_" + std::to_string(::getpid()) + "_" + name + ".u3d";
     U3D_Writer writer;
     EXPECT_TRUE(writer.Transfer(model));
     EXPECT_TRUE(writer.WriteFile(Base_UTF16String(path)));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -20,7 +22,7 @@ namespace {
 
 std::vector<std::uint8_t> WriteToBytes(const ModelData_Model& model, const std::string& name, U3D_Writer& writer)
 {
-    const std::string path = ::testing::TempDir() + "u3dw_scene_" + name + ".u3d";
+    const std::string path = ::testing::TempDir() + "u3dw_scene_" + std::to_string(::getpid()) + "_" + name + ".u3d";
     EXPECT_TRUE(writer.Transfer(model));
     EXPECT_TRUE(writer.WriteFile(Base_UTF16String(path)));
     std::ifstream in(path, std::ios::binary);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -30,7 +32,7 @@ namespace {
 
 std::string TempPath(const std::string& name)
 {
-    return (::testing::TempDir() + "u3dw_" + name + ".u3d");
+    return ::testing::TempDir() + "u3dw_" + std::to_string(::getpid()) + "_" + name + ".u3d";
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -71,7 +73,7 @@ bool IsBluish(const Rgb& c) { return c.B > 120 && c.R < 40 && c.G < 40; }
 
 std::string TempFile(const char* name)
 {
-    return (std::filesystem::temp_directory_path() / name).string();
+    return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name)).string();
 }
 
 std::string ReadAll(const std::string& path)
