@@ -158,7 +158,8 @@ TEST(U3DVertexColours, ProgressiveColoursStayInTheRangeOfTheBaseMesh)
     if (!fs::exists(base)) {
         GTEST_SKIP() << "no sample " << base;
     }
-    const U3DSchema_ModelResource* b = ParseFile(base)->FindResource("teapot");
+    const auto reference = ParseFile(base);
+    const U3DSchema_ModelResource* b = reference->FindResource("teapot");
     ASSERT_NE(b, nullptr);
     ASSERT_FALSE(b->DiffuseColors.empty());
     std::array<float, 4> low{{1e9f, 1e9f, 1e9f, 1e9f}}, high{{-1e9f, -1e9f, -1e9f, -1e9f}};
