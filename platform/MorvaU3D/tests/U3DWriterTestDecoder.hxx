@@ -179,9 +179,21 @@ private:
         myOff = saveOff;
         const std::uint32_t tot = Total(c);
         const std::uint32_t rng = myHigh + 1 - myLow;
+        // A malformed stream can name an empty static range or, through a symbol that the
+        // histogram never saw, collapse the coder's interval: fail instead of dividing by zero.
+        if (tot == 0) {
+            throw std::runtime_error("malformed stream: a value in the empty range of context " + std::to_string(c));
+        }
+        if (rng == 0 || myLow > myHigh) {
+            throw std::runtime_error("malformed stream: the coder's interval is empty at word " + std::to_string(myPos));
+        }
         const std::uint32_t ccf = (tot * (1 + code - myLow) - 1) / rng;
         const std::uint32_t v = FromFreq(c, ccf);
         const std::uint32_t vc = Cum(c, v), vf = Freq(c, v);
+        if (vf == 0 || vc + vf > tot) {
+            throw std::runtime_error("malformed stream: symbol " + std::to_string(v) + " is not in context " +
+                                     std::to_string(c) + " at word " + std::to_string(myPos));
+        }
         std::uint32_t low = myLow;
         std::uint32_t high = low - 1 + rng * (vc + vf) / tot;
         low = low + rng * vc / tot;

@@ -1,5 +1,5 @@
 // Tests of the U3D writer: the bit encoder, the block layout, the node structure and the API.
-#include "U3DWriterTestDecoder.hxx"
+#include "U3DWriterTestFile.hxx"
 
 #include "writing/U3DModelWG_BitStreamWriter.hxx"
 
@@ -83,81 +83,10 @@ Inspection Inspect(const std::string& path)
         }                                                                                          \
     } while (false)
 
-struct Block
-{
-    std::uint32_t type;
-    std::size_t offset; // of the data
-    std::uint32_t size;
-    std::string chain; // name of the enclosing modifier chain, if any
-};
-
-void Walk(const std::vector<std::uint8_t>& d, std::size_t off, std::size_t end, const std::string& chain,
-          std::vector<Block>& out)
-{
-    auto u32 = [&d](std::size_t at) {
-        return std::uint32_t(d[at]) | (std::uint32_t(d[at + 1]) << 8) | (std::uint32_t(d[at + 2]) << 16) |
-               (std::uint32_t(d[at + 3]) << 24);
-    };
-    while (off + 12 <= end) {
-        ASSERT_EQ(off % 4, 0u);
-        const std::uint32_t type = u32(off), ds = u32(off + 4), ms = u32(off + 8);
-        ASSERT_LE(off + 12 + ds + ms, end);
-        out.push_back({type, off + 12, ds, chain});
-        if (type == 0xFFFFFF14) {
-            const std::size_t n = std::size_t(d[off + 12]) | (std::size_t(d[off + 13]) << 8);
-            const std::string name(d.begin() + off + 14, d.begin() + off + 14 + n);
-            std::size_t p = off + 14 + n + 8;
-            p = (p + 3) & ~std::size_t(3);
-            const std::uint32_t count = u32(p);
-            std::vector<Block> nested;
-            Walk(d, p + 4, off + 12 + ds, name, nested);
-            EXPECT_EQ(nested.size(), count);
-            out.insert(out.end(), nested.begin(), nested.end());
-        }
-        off += 12 + ((ds + 3) & ~3u) + ((ms + 3) & ~3u);
-    }
-    EXPECT_EQ(off, end);
-}
-
-std::vector<Block> Blocks(const std::vector<std::uint8_t>& file)
-{
-    std::vector<Block> blocks;
-    Walk(file, 0, file.size(), "", blocks);
-    return blocks;
-}
-
-struct Node
-{
-    bool model;
-    std::string name;
-    std::string parent;
-    float matrix[16];
-    std::string resource;
-};
-
-std::vector<Node> Nodes(const std::vector<std::uint8_t>& file)
-{
-    std::vector<Node> nodes;
-    for (const Block& b : Blocks(file)) {
-        if (b.type != 0xFFFFFF21 && b.type != 0xFFFFFF22) {
-            continue;
-        }
-        u3dwtest::Decoder r(file, b.offset, b.size);
-        Node n;
-        n.model = b.type == 0xFFFFFF22;
-        n.name = r.String();
-        EXPECT_EQ(r.U32(), 1u);
-        n.parent = r.String();
-        for (float& v : n.matrix) {
-            v = r.F32();
-        }
-        if (n.model) {
-            n.resource = r.String();
-        }
-        nodes.push_back(n);
-    }
-    return nodes;
-}
+using u3dwtest::Block;
+using u3dwtest::Blocks;
+using u3dwtest::Node;
+using u3dwtest::Nodes;
 
 std::size_t CountType(const std::vector<Block>& blocks, std::uint32_t type)
 {
