@@ -27,6 +27,12 @@ bool WithDocumentedErrors(const std::string& fileName, const char* doing, Step s
 {
     try {
         return step();
+    } catch (const BaseError_InvalidData& e) {
+        // The format parsers see bytes, not files: their message gains the file's name.
+        if (std::string(e.what()).find(fileName) != std::string::npos) {
+            throw;
+        }
+        throw BaseError_InvalidData("\"" + fileName + "\": " + e.what());
     } catch (const Base_Exception&) {
         throw;
     } catch (const QPDFExc&) {

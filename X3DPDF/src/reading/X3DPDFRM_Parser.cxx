@@ -93,7 +93,7 @@ bool X3DPDFRM_Parser::Find3DStream(const Base_UTF16String& path)
                 break;
             }
             std::vector<char> decoded;
-            if (!Decode3DStream(data->second, name, decoded)) {
+            if (!Decode3DStream(data->second, name, warnings, decoded)) {
                 return false;
             }
             warnings.Report();
@@ -121,7 +121,7 @@ bool X3DPDFRM_Parser::Find3DStream(const Base_UTF16String& path)
 }
 
 bool X3DPDFRM_Parser::Decode3DStream(QPDFObjectHandle stream, const std::string& fileName,
-                                     std::vector<char>& bytes) const
+                                     X3DPDFRM_QPDFWarnings& warnings, std::vector<char>& bytes) const
 {
     // The first three bytes decide before the rest is taken: data of another kind is
     // refused without decoding it further.
@@ -130,7 +130,7 @@ bool X3DPDFRM_Parser::Decode3DStream(QPDFObjectHandle stream, const std::string&
         bytes.insert(bytes.end(), data, data + size);
         return known || bytes.size() < 3 || FormatOf(bytes.data(), bytes.size()) != StreamFormat::Unknown;
     };
-    const X3DPDFRM_StreamDecoder decoder(myLimits, myProgress, fileName);
+    const X3DPDFRM_StreamDecoder decoder(myLimits, myProgress, fileName, warnings);
     switch (decoder.Run(stream, qpdf_dl_generalized, "3D stream", collect)) {
     case X3DPDFRM_StreamDecoder::Outcome::Complete:
         if (FormatOf(bytes.data(), bytes.size()) == StreamFormat::Unknown) {

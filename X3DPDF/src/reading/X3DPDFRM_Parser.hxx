@@ -18,6 +18,12 @@ class QPDFObjectHandle;
 
 namespace morva {
 namespace internal {
+class X3DPDFRM_QPDFWarnings;
+}
+} // namespace morva
+
+namespace morva {
+namespace internal {
 
 class U3DBase_Model;
 class PRCBase_Model;
@@ -58,7 +64,8 @@ private:
     bool Find3DStream(const Base_UTF16String& path);
     // The decoded bytes of a 3D stream, into `bytes`; false when the progress was cancelled.
     // Raises the unrecognised-format error as soon as the first three bytes are known.
-    bool Decode3DStream(QPDFObjectHandle stream, const std::string& fileName, std::vector<char>& bytes) const;
+    bool Decode3DStream(QPDFObjectHandle stream, const std::string& fileName, X3DPDFRM_QPDFWarnings& warnings,
+                        std::vector<char>& bytes) const;
     // What the scan does after one 3D stream.
     enum class Next { Found, NextAnnotation, GiveUp };
     // Parses decoded 3D data by its format.

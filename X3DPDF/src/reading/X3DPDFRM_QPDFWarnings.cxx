@@ -1,13 +1,10 @@
 // Reporting QPDF's collected warnings through the core's logger, a few per document.
 #include "reading/X3DPDFRM_QPDFWarnings.hxx"
 
-#include "reading/X3DPDFRM_StreamDecoder.hxx"
-
 #include <MorvaCore/Base_Logger.hxx>
 
 #include <qpdf/QPDF.hh>
 
-#include <cstring>
 
 namespace morva {
 namespace internal {
@@ -38,10 +35,6 @@ void X3DPDFRM_QPDFWarnings::Report() noexcept
     try {
         Base_Logger& logger = Base_Logger::GlobalInstance();
         for (const QPDFExc& warning : myDocument.getWarnings()) {
-            // A decoding that the reader stops on purpose is no damage of the file.
-            if (std::strstr(warning.what(), X3DPDFRM_StreamDecoder::StopText) != nullptr) {
-                continue;
-            }
             if (myReported == MaxReported) {
                 ++myHidden;
                 continue;
@@ -51,6 +44,14 @@ void X3DPDFRM_QPDFWarnings::Report() noexcept
         }
     } catch (...) {
         // Reporting is a courtesy: a failure to report must not change the read's outcome.
+    }
+}
+
+void X3DPDFRM_QPDFWarnings::Discard() noexcept
+{
+    try {
+        myDocument.getWarnings();
+    } catch (...) {
     }
 }
 

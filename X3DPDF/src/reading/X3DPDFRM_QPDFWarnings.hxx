@@ -30,6 +30,9 @@ public:
 
     // Takes the warnings that QPDF has collected so far (QPDF then forgets them).
     MORVAX3DPDF_EXPORT void Report() noexcept;
+    // Drops the warnings collected since the last Report: those of a decoding that the
+    // reader stopped on purpose, which tell of the stop and not of damage.
+    MORVAX3DPDF_EXPORT void Discard() noexcept;
 
 private:
     QPDF& myDocument;

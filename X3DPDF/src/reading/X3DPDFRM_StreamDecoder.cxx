@@ -27,6 +27,10 @@ public:
 
     void write(unsigned char const* data, size_t size) override
     {
+        // QPDF finishes the filters of a failed decoding, which may write once more.
+        if (myReason != StopReason::None) {
+            Stop(myReason);
+        }
         if (myProgress.WasCanceled()) {
             Stop(StopReason::Cancel);
         }
@@ -47,7 +51,7 @@ private:
     [[noreturn]] void Stop(StopReason reason)
     {
         myReason = reason;
-        throw std::runtime_error(X3DPDFRM_StreamDecoder::StopText);
+        throw std::runtime_error("decoding stopped by the reader");
     }
 
     std::uint64_t myLimit;
@@ -65,8 +69,9 @@ std::string ObjectName(QPDFObjectHandle& stream)
 } // namespace
 
 X3DPDFRM_StreamDecoder::X3DPDFRM_StreamDecoder(const X3DPDFRM_DecodeLimits& limits,
-                                               const Base_ProgressStatus& progress, std::string fileName)
-    : myLimits(limits), myProgress(progress), myFileName(std::move(fileName))
+                                               const Base_ProgressStatus& progress, std::string fileName,
+                                               X3DPDFRM_QPDFWarnings& warnings)
+    : myLimits(limits), myProgress(progress), myFileName(std::move(fileName)), myWarnings(warnings)
 {}
 
 std::uint64_t X3DPDFRM_StreamDecoder::StoredSize(QPDFObjectHandle stream) const
@@ -93,8 +98,12 @@ X3DPDFRM_StreamDecoder::Outcome X3DPDFRM_StreamDecoder::Run(QPDFObjectHandle str
     // `filtered` false; QPDF's own full decoding calls such a stream unfilterable too.
     // Retrying is left to the caller, so that stored bytes never follow decoded ones.
     bool filtered = false;
+    myWarnings.Report();
     if (stream.pipeStreamData(&pipeline, &filtered, 0, level, true, true)) {
         return filtered ? Outcome::Complete : Outcome::Undecodable;
+    }
+    if (pipeline.Reason() != StopReason::None) {
+        myWarnings.Discard();
     }
     switch (pipeline.Reason()) {
     case StopReason::Consumer:

@@ -3,6 +3,7 @@
 #define X3DPDFRM_StreamDecoder_HeaderFile
 
 #include "reading/X3DPDFRM_DecodeLimits.hxx"
+#include "reading/X3DPDFRM_QPDFWarnings.hxx"
 
 #include <MorvaCore/Base_ProgressStatus.hxx>
 
@@ -34,12 +35,11 @@ public:
         Undecodable  // QPDF could not decode the stream at this level
     };
 
-    // The text that QPDF records as a warning when a decoding is stopped on purpose.
-    static constexpr const char* StopText = "decoding stopped by the reader";
-
     // `fileName` and `what` ("3D stream", "page content stream") name the stream in errors.
+    // The document's warnings are reported before each decoding; those of a decoding
+    // that is stopped are dropped.
     X3DPDFRM_StreamDecoder(const X3DPDFRM_DecodeLimits& limits, const Base_ProgressStatus& progress,
-                           std::string fileName);
+                           std::string fileName, X3DPDFRM_QPDFWarnings& warnings);
 
     // Decodes `stream` at `level`. Raises BaseError_InvalidData naming the file, the stream
     // and the bound when the decoded data pass it; QPDF's errors for an object that is not
@@ -54,6 +54,7 @@ private:
     X3DPDFRM_DecodeLimits myLimits;
     Base_ProgressStatus myProgress;
     std::string myFileName;
+    X3DPDFRM_QPDFWarnings& myWarnings;
 };
 
 } // namespace internal

@@ -31,6 +31,9 @@ public:
     // False once the text is found: the rest of the data need not be decoded.
     bool Take(const unsigned char* data, std::size_t size)
     {
+        if (myFound) {
+            return false;
+        }
         const std::string_view piece(reinterpret_cast<const char*>(data), size);
         const std::size_t keep = myText.size() - 1;
         // The end of the earlier pieces with the start of this one, then this one whole.
@@ -86,15 +89,16 @@ X3DPDFUtility_ModelAnalyzer::X3DPDFUtility_ModelAnalyzer(std::unique_ptr<QPDF> d
     {
         // The reporter goes before the document whose warnings it takes, on every path.
         X3DPDFRM_QPDFWarnings warnings(*document, document->getFilename());
-        Examine(*document, limits);
+        Examine(*document, limits, warnings);
     }
     // The analyzer keeps nothing of the document.
     document.reset();
 }
 
-void X3DPDFUtility_ModelAnalyzer::Examine(QPDF& document, const X3DPDFRM_DecodeLimits& limits)
+void X3DPDFUtility_ModelAnalyzer::Examine(QPDF& document, const X3DPDFRM_DecodeLimits& limits,
+                                          X3DPDFRM_QPDFWarnings& warnings)
 {
-    const X3DPDFRM_StreamDecoder decoder(limits, Base_ProgressStatus(), document.getFilename());
+    const X3DPDFRM_StreamDecoder decoder(limits, Base_ProgressStatus(), document.getFilename(), warnings);
 
     const std::string version = document.getPDFVersion();
     myPdfVersion.assign(version.data(), version.size());

@@ -15,6 +15,8 @@ class QPDF;
 namespace morva {
 namespace internal {
 
+class X3DPDFRM_QPDFWarnings;
+
 // Examines every page of a document once, in its constructor, and keeps four facts. The
 // document is read only, and destroyed before the constructor returns.
 class X3DPDFUtility_ModelAnalyzer
@@ -39,7 +41,7 @@ public:
     bool HasAppearance() const noexcept { return myHasAppearance; }
 
 private:
-    void Examine(QPDF& document, const X3DPDFRM_DecodeLimits& limits);
+    void Examine(QPDF& document, const X3DPDFRM_DecodeLimits& limits, X3DPDFRM_QPDFWarnings& warnings);
 
     Base_StdString myPdfVersion;
     std::int32_t myCount3DStreams = 0;
