@@ -1,6 +1,7 @@
 // The converter factory as the registry sees it: the built module loaded with
 // Base_ConverterRegistry, its readers, writers, recognizer, and the reader-parameter bytes.
 #include "ReadTestSupport.hxx"
+#include "TestReaderParameters.hxx"
 
 #include "X3DPDF/X3DPDF_Reader.hxx"
 #include "X3DPDF/X3DPDF_ReaderParameters.hxx"
@@ -55,17 +56,8 @@ protected:
     // The bytes of parameters whose every common field differs from the defaults.
     ByteVector ChangedBytes()
     {
-        X3DPDF_ReaderParameters changed;
-        Base_ReaderParametersImpl& p = *changed.Impl();
-        p.myReadNormals = false;
-        p.myReadPMI = false;
-        p.mySkipEmptyParts = true;
-        p.myScale = 0.5;
-        p.myPositionTolerance = 0.25;
-        p.myLengthUnit = Base_LU_Inches;
-        p.myStrict = true;
         ByteVector bytes;
-        EXPECT_TRUE(Factory().SerializeReaderParameters(changed, bytes));
+        EXPECT_TRUE(Factory().SerializeReaderParameters(test::ChangedReaderParameters(), bytes));
         return bytes;
     }
 
@@ -320,18 +312,13 @@ TEST_F(X3DPDFExportFactory, OlderArchiveVersionsAreRead)
 }
 
 // Every byte of valid bytes replaced by a few values: the read either succeeds, refuses the
-// class name, or raises the archive's error; nothing else, and nothing crashes.
+// class name, or raises the archive's error; nothing else, and nothing crashes. Flag bytes
+// other than 0 and 1 are among them: they are refused with the archive's error.
 TEST_F(X3DPDFExportFactory, AnyDamagedByteGivesAResultOrAnArchiveError)
 {
     const std::string good = Text(ChangedBytes());
     for (std::size_t offset = 0; offset < good.size(); ++offset) {
         for (const char value : {'\x00', '\x01', '\x02', '\x7f', '\x80', '\xff'}) {
-            // The common fields' bool bytes take only 0 and 1; other values there are not
-            // bytes that the format can hold.
-            if (offset >= 108 && value != 0 && value != 1 &&
-                (offset < 115 || offset == good.size() - 1)) {
-                continue;
-            }
             std::string bytes = good;
             bytes[offset] = value;
             try {

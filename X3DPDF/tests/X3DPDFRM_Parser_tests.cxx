@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace morva;
@@ -232,12 +234,26 @@ TEST_F(X3DPDFRMParser, PRCStreamsGiveAPRCModelOrNoModel)
 
 TEST_F(X3DPDFRMParser, QPDFErrorsPassThrough)
 {
+    // A 3D reference dictionary, not a stream: QPDF's type error, as QPDF raises it.
     TestAnnotation reference;
-    reference.dataAsDictionary = true; // a 3D reference dictionary, not a stream
-    EXPECT_ANY_THROW(ParsePages({TestPage{{reference}}}));
+    reference.dataAsDictionary = true;
+    try {
+        ParsePages({TestPage{{reference}}});
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(typeid(e), typeid(std::runtime_error));
+        EXPECT_STREQ(e.what(), "operation for stream attempted on object of type dictionary");
+    }
+    // Data that its filter cannot decode: QPDF's error for the stream.
     TestAnnotation undecodable = DataAnnotation("U3D but not deflated data");
     undecodable.damagedFlate = true;
-    EXPECT_ANY_THROW(ParsePages({TestPage{{undecodable}}}));
+    try {
+        ParsePages({TestPage{{undecodable}}});
+        ADD_FAILURE() << "no error";
+    } catch (const QPDFExc& e) {
+        EXPECT_EQ(e.getMessageDetail(), "getStreamData called on unfilterable stream");
+        EXPECT_EQ(e.getFilename(), myFolder.File("test" + std::to_string(myCount - 1) + ".pdf").string());
+    }
 
     const auto notPdf = myFolder.File("not.pdf");
     test::WriteBytes(notPdf, "just text");

@@ -185,7 +185,7 @@ TEST(X3DPDFUtilityModelAnalyzer, FindsTheWatermarkLineInThePageContent)
         TestPage page;
         bool expected;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"stored as it is", Content({line}), true},
         {"stored compressed", Content({line}, true), true},
         {"after a zero byte", Content({std::string("q\0Q ", 4) + line}), true},
@@ -194,6 +194,15 @@ TEST(X3DPDFUtilityModelAnalyzer, FindsTheWatermarkLineInThePageContent)
         {"in other letter case", Content({"BT (created with vardeko) Tj ET"}), false},
         {"split across two content streams", Content({"BT (Created with ", "Vardeko) Tj ET"}), false},
     };
+    // The content is searched in the pieces that the decoding gives (QPDF reads stored
+    // data 10240 bytes at a time and inflates 65536 at a time): the line across the border
+    // of two pieces is found too.
+    for (const std::size_t border : {10240, 65536}) {
+        // the watermark text begins 10 bytes before the border
+        const std::string across = std::string(border - line.find("Created") - 10, ' ') + line;
+        cases.push_back({"across a piece border, stored as it is", Content({across}), true});
+        cases.push_back({"across a piece border, stored compressed", Content({across}, true), true});
+    }
     TempFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

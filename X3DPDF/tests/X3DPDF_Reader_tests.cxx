@@ -359,12 +359,25 @@ TEST_F(X3DPDFReader, TheU3DParseReportsToTheReadersProgress)
     ASSERT_TRUE(reader.ReadFile(Base_UTF16String(WrittenFile())));
     EXPECT_GT(last, 0.0);
 
-    // A cancel reaches the U3D parser, which then parses nothing: no model is found.
+    // A cancel stops the read with false, before it or at its first report.
     X3DPDF_Reader cancelled;
     cancelled.ProgressStatus().Cancel();
-    EXPECT_THROW(cancelled.ReadFile(Base_UTF16String(WrittenFile())), BaseError_MissingModel);
+    EXPECT_FALSE(cancelled.ReadFile(Base_UTF16String(WrittenFile())));
     ModelData_Model model;
     EXPECT_FALSE(cancelled.Transfer(model));
+
+    X3DPDF_Reader midway;
+    double atCancel = 0;
+    midway.ProgressStatus().Register([&midway, &atCancel](double value) {
+        if (atCancel == 0) {
+            atCancel = value;
+            midway.ProgressStatus().Cancel();
+        }
+    });
+    EXPECT_FALSE(midway.ReadFile(Base_UTF16String(WrittenFile())));
+    EXPECT_GT(atCancel, 0.0);
+    EXPECT_LT(atCancel, 100.0);
+    EXPECT_FALSE(midway.Transfer(model));
 }
 
 TEST_F(X3DPDFReader, AFailedReadKeepsTheEarlierDocument)

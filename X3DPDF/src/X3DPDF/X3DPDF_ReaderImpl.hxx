@@ -18,15 +18,19 @@ public:
     ~X3DPDF_ReaderImpl() override;
 
     // Records the usage event, then finds and parses the document's first 3D stream and
-    // keeps what it gave. True whenever it returns; errors are raised (see X3DPDFRM_Parser)
-    // and then leave the content of the previous read in place.
+    // keeps what it gave. True when it has read the file; false when the progress was
+    // cancelled. Errors are raised (see X3DPDFRM_Parser) and then leave the content of the
+    // previous read in place. Only the core's errors (Base_Exception) and QPDF's
+    // (QPDFExc, QPDFSystemError) leave it: any other standard exception becomes
+    // BaseError_InvalidData naming the file.
     bool ReadFile(const Base_UTF16String& path) override;
     using Base_Reader_Private::ReadFile;
 
     // Converts the kept content into a new model that `model` then refers to, records
     // metres and radians as its file units and finishes the import. False, with `model`
     // untouched, when there is nothing to convert; false, with `model` referring to the
-    // empty result, when the conversion gives an empty model.
+    // empty result, when the conversion gives an empty model. Errors leave it as they
+    // leave ReadFile.
     bool Transfer(ModelData_Model& model) override;
     using Base_Reader_Private::Transfer;
 
@@ -43,6 +47,8 @@ public:
 private:
     X3DPDF_ReaderParameters myParameters;
     X3DPDFRM_ParsedContent myContent;
+    // The file that the content came from, for the messages of Transfer's errors.
+    std::string myFileName;
 };
 
 } // namespace internal

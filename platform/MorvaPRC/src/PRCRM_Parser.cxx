@@ -78,7 +78,7 @@ struct FileStructureHeader
 };
 
 std::vector<unsigned char> InflateAt(const Base_ByteView& bytes, std::uint64_t offset, std::uint64_t end,
-                                     const std::string& what)
+                                     const std::string& what, std::size_t& budget)
 {
     if (offset >= bytes.Size()) {
         throw BaseError_InvalidData("PRC " + what + ": expected a section offset below " +
@@ -87,7 +87,7 @@ std::vector<unsigned char> InflateAt(const Base_ByteView& bytes, std::uint64_t o
     if (end <= offset || end > bytes.Size()) {
         end = bytes.Size();
     }
-    return PRCBase_Inflate::Run(bytes.Bytes() + offset, static_cast<std::size_t>(end - offset), what);
+    return PRCBase_Inflate::Run(bytes.Bytes() + offset, static_cast<std::size_t>(end - offset), what, budget);
 }
 
 } // namespace
@@ -152,6 +152,8 @@ std::shared_ptr<PRCBase_Model> PRCRM_Parser::Parse()
     }
     myModel->SetVersions(minimalVersion, authoringVersion);
 
+    // Every section inflates from one budget for the whole stream.
+    std::size_t budget = PRCBase_Inflate::BudgetFor(myBytes.Size());
     bool treesRead = true;
     // A scope, so that the parse reports into the step of a caller that shares the status.
     Base_ProgressScope scope(myProgress);
@@ -182,7 +184,7 @@ std::shared_ptr<PRCBase_Model> PRCRM_Parser::Parse()
         PRCRM_SchemaInterpreter schema;
         // Globals.
         try {
-            const auto data = InflateAt(myBytes, fsHeader.Offsets[1], sectionEnd(1), "globals section");
+            const auto data = InflateAt(myBytes, fsHeader.Offsets[1], sectionEnd(1), "globals section", budget);
             PRCBase_BitReader bits(data.data(), data.size(), "globals section");
             PRCRM_EntityReader reader(bits, fs.AuthoringVersion);
             try {
@@ -197,7 +199,7 @@ std::shared_ptr<PRCBase_Model> PRCRM_Parser::Parse()
         }
         // Tree.
         try {
-            const auto data = InflateAt(myBytes, fsHeader.Offsets[2], sectionEnd(2), "tree section");
+            const auto data = InflateAt(myBytes, fsHeader.Offsets[2], sectionEnd(2), "tree section", budget);
             PRCBase_BitReader bits(data.data(), data.size(), "tree section");
             PRCRM_EntityReader reader(bits, fs.AuthoringVersion);
             reader.SetSchema(schema);
@@ -208,7 +210,7 @@ std::shared_ptr<PRCBase_Model> PRCRM_Parser::Parse()
         treesRead = treesRead && fs.TreeComplete;
         // Tessellations.
         try {
-            const auto data = InflateAt(myBytes, fsHeader.Offsets[3], sectionEnd(3), "tessellation section");
+            const auto data = InflateAt(myBytes, fsHeader.Offsets[3], sectionEnd(3), "tessellation section", budget);
             PRCBase_BitReader bits(data.data(), data.size(), "tessellation section");
             PRCRM_EntityReader reader(bits, fs.AuthoringVersion);
             reader.SetSchema(schema);
@@ -223,7 +225,7 @@ std::shared_ptr<PRCBase_Model> PRCRM_Parser::Parse()
     }
     // Model file: the root references. Without it the file structures' own roots serve.
     try {
-        const auto data = InflateAt(myBytes, modelStart, modelEnd, "model file");
+        const auto data = InflateAt(myBytes, modelStart, modelEnd, "model file", budget);
         PRCBase_BitReader bits(data.data(), data.size(), "model file");
         PRCRM_EntityReader reader(bits, authoringVersion);
         PRCRM_SectionReader::ReadModelFile(reader, myModel->ChangeModelFile(), structures.size());

@@ -1,4 +1,4 @@
-// Inflates one zlib stream of a PRC file into memory, with a bound on the output size.
+// Inflates the zlib streams of a PRC file into memory, within one output budget for the file.
 #include "bitstream/PRCBase_Inflate.hxx"
 
 #include <MorvaCore/Base_Exception.hxx>
@@ -11,9 +11,16 @@
 namespace morva {
 namespace internal {
 
-std::vector<unsigned char> PRCBase_Inflate::Run(const unsigned char* data, std::size_t size, const std::string& what)
+std::size_t PRCBase_Inflate::BudgetFor(std::size_t streamSize) noexcept
 {
-    const std::size_t limit = std::min(MaxOutput, std::max<std::size_t>(size, 1) * MaxRatio);
+    const std::size_t size = std::max<std::size_t>(streamSize, 1);
+    return size > MaxOutput / MaxRatio ? MaxOutput : size * MaxRatio;
+}
+
+std::vector<unsigned char> PRCBase_Inflate::Run(const unsigned char* data, std::size_t size, const std::string& what,
+                                                std::size_t& budget)
+{
+    const std::size_t limit = budget;
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) {
         throw BaseError_InvalidData("PRC " + what + ": the decompressor could not be initialised");
@@ -28,7 +35,7 @@ std::vector<unsigned char> PRCBase_Inflate::Run(const unsigned char* data, std::
             if (out.size() >= limit) {
                 inflateEnd(&stream);
                 throw BaseError_InvalidData("PRC " + what + ": expected at most " + std::to_string(limit) +
-                                            " inflated bytes, found more");
+                                            " more inflated bytes for the stream, found more");
             }
             out.resize(std::min(limit, out.size() * 2));
         }
@@ -57,6 +64,7 @@ std::vector<unsigned char> PRCBase_Inflate::Run(const unsigned char* data, std::
     }
     inflateEnd(&stream);
     out.resize(produced);
+    budget -= produced;
     return out;
 }
 

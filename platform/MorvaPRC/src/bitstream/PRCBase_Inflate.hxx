@@ -1,4 +1,4 @@
-// Inflates one zlib stream of a PRC file into memory, with a bound on the output size.
+// Inflates the zlib streams of a PRC file into memory, within one output budget for the file.
 #ifndef MorvaPRC_PRCBase_Inflate_HeaderFile
 #define MorvaPRC_PRCBase_Inflate_HeaderFile
 
@@ -16,10 +16,17 @@ public:
     static constexpr std::size_t MaxRatio = 1100;
     static constexpr std::size_t MaxOutput = std::size_t(1) << 30;
 
-    // Inflates `size` bytes (a zlib stream, possibly followed by other data). Raises
-    // BaseError_InvalidData naming `what` when the data are not a zlib stream or inflate to
-    // more than min(size * MaxRatio, MaxOutput) bytes. A stream cut short gives what it holds.
-    static std::vector<unsigned char> Run(const unsigned char* data, std::size_t size, const std::string& what);
+    // The inflated bytes that all sections of a PRC stream of `streamSize` bytes may give
+    // together: min(streamSize * MaxRatio, MaxOutput). One budget for the whole stream, so
+    // that many sections cannot each take the bound.
+    static std::size_t BudgetFor(std::size_t streamSize) noexcept;
+
+    // Inflates `size` bytes (a zlib stream, possibly followed by other data) and takes
+    // what it gave from `budget`. Raises BaseError_InvalidData naming `what` when the data
+    // are not a zlib stream or inflate to more than the budget left. A stream cut short
+    // gives what it holds.
+    static std::vector<unsigned char> Run(const unsigned char* data, std::size_t size, const std::string& what,
+                                          std::size_t& budget);
 };
 
 } // namespace internal
