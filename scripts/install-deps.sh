@@ -10,6 +10,7 @@ PACKAGES=(
   zlib1g-dev libjpeg62-turbo-dev
   libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
   poppler-utils nodejs locales
   swig openjdk-17-jdk-headless
 )
