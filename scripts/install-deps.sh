@@ -14,6 +14,7 @@ BUILD_PACKAGES=(
   libboost-dev libboost-serialization-dev libboost-iostreams-dev
   zlib1g-dev libjpeg62-turbo-dev
   libfreetype-dev fonts-dejavu-core
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
 )
 
 # Building and running the tests, the benchmarks and the wrappers, and the outside tools

@@ -3,6 +3,7 @@
 
 #include "bitstream/PRCBase_BitReader.hxx"
 #include "bitstream/PRCBase_Inflate.hxx"
+#include "brep/PRCBrep_TopologyReader.hxx"
 #include "reading/PRCRM_EntityReader.hxx"
 #include "reading/PRCRM_SectionReader.hxx"
 
@@ -217,6 +218,22 @@ std::shared_ptr<PRCBase_Model> PRCRM_Parser::Parse()
             PRCRM_SectionReader::ReadTessellations(reader, fs);
         } catch (const BaseError_InvalidData& e) {
             myModel->AddWarning(e.what());
+        }
+        // Exact geometry (B-rep) of items without a tessellation, meshed when the product
+        // model is built.
+        if (PRCBrep_TopologyReader::IsNeeded(fs)) {
+            try {
+                if (fsHeader.Offsets.size() <= 4) {
+                    throw BaseError_InvalidData("PRC geometry section: expected its section offset, found none");
+                }
+                const auto data = InflateAt(myBytes, fsHeader.Offsets[4], sectionEnd(4), "geometry section");
+                PRCBase_BitReader bits(data.data(), data.size(), "geometry section");
+                PRCRM_EntityReader reader(bits, fs.AuthoringVersion);
+                reader.SetSchema(schema);
+                PRCBrep_TopologyReader::ReadInto(reader, fs);
+            } catch (const BaseError_InvalidData& e) {
+                myModel->AddWarning(e.what());
+            }
         }
         scope.SetFraction(step * double(i + 1));
     }

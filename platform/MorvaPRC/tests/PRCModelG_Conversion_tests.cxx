@@ -164,12 +164,12 @@ TEST(PRCModelG_Conversion, SingleMeshesKeepTrianglesNormalsAndColour)
     }
 }
 
-TEST(PRCModelG_Conversion, ModelsWithoutTessellationGiveStructureOnly)
+TEST(PRCModelG_Conversion, ModelsWithoutTessellationGetTheirBrepMeshed)
 {
     PRC_READ_SAMPLE_OR_SKIP(bytes, "prc/asymptote/scene.prc");
     const auto parsed = Parse(bytes);
     ASSERT_TRUE(parsed);
-    // Exact surfaces only: the structure is kept, the parts carry no poly representation.
+    // Exact surfaces only: the structure is kept, each part carries the mesh of its B-rep.
     const ModelData_Model model = Convert(*parsed);
     ASSERT_EQ(model.NumberOfRoots(), 1u);
     struct Counter : ModelData_Model::ElementVisitor
@@ -184,7 +184,7 @@ TEST(PRCModelG_Conversion, ModelsWithoutTessellationGiveStructureOnly)
     } counter;
     model.Accept(counter);
     EXPECT_EQ(counter.Parts, 2u);
-    EXPECT_EQ(counter.Representations, 0u);
+    EXPECT_EQ(counter.Representations, 2u);
     RecordingVisitor recorder;
     parsed->Accept(recorder);
     EXPECT_EQ(recorder.Log, "(root(BoxPart(RedCube[part]))(BallPart[part]))");

@@ -14,6 +14,7 @@ namespace morva {
 namespace internal {
 
 class PRCSchema_ASM_FileStructure;
+struct PRCBrep_ExactGeometry; // the geometry section's B-rep, kept opaque here
 
 // PRC entity type identifiers used by the reader.
 namespace PRCSchema_Type {
@@ -228,6 +229,10 @@ struct PRCSchema_RI_RepresentationItem
     std::uint32_t BiasedLocalCoordinateSystemIndex = 0;
     std::uint32_t BiasedTessellationIndex = 0;
     bool IsClosed = false;
+    // B-rep model (232) only: the body of the geometry section it shows (both indices + 1).
+    bool HasExactGeometry = false;
+    std::uint32_t BiasedTopologicalContextIndex = 0;
+    std::uint32_t BiasedBodyIndex = 0;
     bool HasTransformation = false;          // coordinate system (240) only
     PRCSchema_Transformation Transformation; // coordinate system (240) only
     std::vector<PRCSchema_RI_RepresentationItem> Items; // set (239) only
@@ -289,6 +294,8 @@ public:
     std::uint32_t BiasedRootProductOccurrence = 0;
     // Tessellations
     std::vector<PRCSchema_TESS_Tessellation> Tessellations;
+    // Exact geometry (null when the section is absent or could not be begun)
+    std::shared_ptr<const PRCBrep_ExactGeometry> ExactGeometry;
     // Sections that could be read to their end (a later one is read even if an earlier failed).
     bool GlobalsComplete = false;
     bool TreeComplete = false;

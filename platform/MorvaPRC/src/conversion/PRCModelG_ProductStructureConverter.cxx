@@ -1,6 +1,8 @@
 // Converts a parsed PRC model into the core's product model while the model accepts its visitor.
 #include <MorvaPRC/PRCModelG_ProductStructureConverter.hxx>
 
+#include "brep/PRCBrep_Mesher.hxx"
+
 #include <MorvaCore/ModelData_Appearance.hxx>
 #include <MorvaCore/ModelData_PolyRepresentation.hxx>
 #include <MorvaCore/ModelData_Transformation.hxx>
@@ -54,6 +56,7 @@ struct PartBuilder
     explicit PartBuilder(const PRCSchema_ASM_FileStructure& fs) : FS(fs) {}
 
     const PRCSchema_ASM_FileStructure& FS;
+    std::string PartName; // for messages
     ModelData_PolyRepresentation Representation = ModelData_PolyRepresentation::Create();
     std::vector<std::optional<ModelData_Color>> SetColors;
     std::vector<ModelData_PolyVertexSet> Sets;
@@ -76,6 +79,8 @@ struct PartBuilder
         }
         if (const auto* t = FS.Tessellation(item.BiasedTessellationIndex)) {
             Tessellation(*t, placement, color);
+        } else if (const auto mesh = PRCBrep_Mesher::MeshItem(FS, item, PartName)) {
+            Tessellation(*mesh, placement, color); // an exact B-rep without a tessellation
         }
         for (const auto& child : item.Items) {
             Item(child, placement, color, depth + 1);
@@ -296,6 +301,7 @@ ModelData_Part PRCModelG_ProductStructureConverter::ConvertPart(const PRCSchema_
         partColor = StyleColor(fs, part.Graphics.BiasedStyleIndex);
     }
     PartBuilder builder(fs);
+    builder.PartName = partName;
     for (const auto& item : part.Items) {
         builder.Item(item, PRCSchema_Transformation(), partColor, 0);
     }

@@ -258,9 +258,10 @@ PRCSchema_RI_RepresentationItem PRCRM_EntityReader::ReadRepresentationItem(int d
     case T::RI_Curve:
     case T::RI_Plane:
         ReadRepresentationItemContent(item);
-        if (myBits.ReadBoolean()) { // exact geometry
-            myBits.ReadUnsignedInteger();
-            myBits.ReadUnsignedInteger();
+        if (myBits.ReadBoolean()) { // exact geometry: topological context and body
+            item.HasExactGeometry = item.Type == T::RI_BrepModel;
+            item.BiasedTopologicalContextIndex = myBits.ReadUnsignedInteger();
+            item.BiasedBodyIndex = myBits.ReadUnsignedInteger();
         }
         if (item.Type == T::RI_BrepModel) {
             item.IsClosed = myBits.ReadBoolean();

@@ -1,0 +1,55 @@
+// Reads compressed B-rep bodies: shells of compressed faces whose NURBS surfaces are stored as
+// quantised control-point differences.
+#ifndef MorvaPRC_PRCBrep_CompressedBrepReader_HeaderFile
+#define MorvaPRC_PRCBrep_CompressedBrepReader_HeaderFile
+
+#include "brep/PRCBrep_Entities.hxx"
+
+#include <cstdint>
+#include <memory>
+
+namespace morva {
+namespace internal {
+
+class PRCBrep_GeometryReader;
+class PRCRM_EntityReader;
+
+class PRCBrep_CompressedBrepReader
+{
+public:
+    PRCBrep_CompressedBrepReader(PRCRM_EntityReader& reader, PRCBrep_GeometryReader& geometry)
+        : myReader(reader), myGeometry(geometry)
+    {
+    }
+
+    // The fields after the body's content. Faces read before a face kind the reader cannot
+    // follow stay in `body`, the kind goes to its UnreadKinds, and BaseError_InvalidData is
+    // raised: nothing tells where the next face begins.
+    void ReadBrepData(PRCBrep_Body& body);
+    // A compressed wire body cannot be followed either: it raises BaseError_InvalidData.
+    void ReadSingleWireBody();
+
+    // Names of the compressed face kinds, for messages.
+    static const char* FaceKindName(std::uint32_t kind);
+
+private:
+    std::uint32_t ReadVariableBits(std::uint32_t count);
+    std::int64_t ReadSignedVariableBits(std::uint32_t count);
+    std::uint32_t ReadBitCountThenValue();
+    void ReadShell(PRCBrep_Body& body);
+    std::shared_ptr<const PRCBrep_Face> ReadFace(PRCBrep_Body& body);
+    std::shared_ptr<const PRCBrep_Surface> ReadNurbs();
+    void ReadMultiplicities(int degree, std::vector<std::uint32_t>& multiplicities);
+    void ReadKnots(const std::vector<std::uint32_t>& multiplicities, std::vector<double>& knots, const char* direction);
+
+    PRCRM_EntityReader& myReader;
+    PRCBrep_GeometryReader& myGeometry;
+    double myTolerance = 0.0;
+    std::uint32_t myReferenceBits = 0;
+    std::uint64_t myFaces = 0;
+};
+
+} // namespace internal
+} // namespace morva
+
+#endif

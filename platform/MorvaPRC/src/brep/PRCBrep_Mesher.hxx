@@ -1,0 +1,47 @@
+// Meshes a read B-rep body into triangles, as a tessellation the conversion places and
+// colours like any other.
+#ifndef MorvaPRC_PRCBrep_Mesher_HeaderFile
+#define MorvaPRC_PRCBrep_Mesher_HeaderFile
+
+#include "brep/PRCBrep_Entities.hxx"
+
+#include <MorvaPRC/PRCSchema_Entities.hxx>
+
+#include <memory>
+#include <string>
+
+namespace morva {
+namespace internal {
+
+class PRCBrep_Mesher
+{
+public:
+    struct Settings
+    {
+        double RelativeDeflection = 0.001; // chord height over the size of each edge or face
+        double AngleRadians = 0.35;        // largest angle between neighbouring normals
+        double Tolerance = 1e-6;           // model-space tolerance of the B-rep
+    };
+
+    // The mesh settings from a file structure's chord ratio and angle (degrees) and its
+    // context's tolerance, each kept within bounds that give a smooth mesh of a sane size.
+    static Settings FromFileStructure(const PRCSchema_ASM_FileStructure& fs, const PRCBrep_Context* context);
+
+    // The triangles of all faces of the body that can be built (Positions, Normals, Triangles).
+    // A face that cannot be built or meshed is left out with a warning through the logger that
+    // names `partName` and the face's kind.
+    static PRCSchema_TESS_Tessellation Mesh(const PRCBrep_Body& body, const Settings& settings,
+                                            const std::string& partName);
+
+    // The mesh of a representation item's exact body, made once per body of the file structure
+    // (parts used many times share it); null when the item has no exact body or no face of it
+    // gives triangles.
+    static std::shared_ptr<const PRCSchema_TESS_Tessellation> MeshItem(const PRCSchema_ASM_FileStructure& fs,
+                                                                        const PRCSchema_RI_RepresentationItem& item,
+                                                                        const std::string& partName);
+};
+
+} // namespace internal
+} // namespace morva
+
+#endif
