@@ -226,7 +226,7 @@ std::shared_ptr<PRCBase_Model> PRCRM_Parser::Parse()
                 if (fsHeader.Offsets.size() <= 4) {
                     throw BaseError_InvalidData("PRC geometry section: expected its section offset, found none");
                 }
-                const auto data = InflateAt(myBytes, fsHeader.Offsets[4], sectionEnd(4), "geometry section");
+                const auto data = InflateAt(myBytes, fsHeader.Offsets[4], sectionEnd(4), "geometry section", budget);
                 PRCBase_BitReader bits(data.data(), data.size(), "geometry section");
                 PRCRM_EntityReader reader(bits, fs.AuthoringVersion);
                 reader.SetSchema(schema);
