@@ -250,6 +250,7 @@ TEST_F(X3DPDF_WriterTest, ACancelStopsTheProgressAndAResetLetsTheWriterWriteAgai
     seen.clear();
     writer.ProgressStatus().Reset();
     EXPECT_TRUE(writer.Transfer(SmallModel(false)));
+    EXPECT_TRUE(writer.WriteFile(Base_UTF16String(folder.File("after-reset.pdf").string())));
     ASSERT_FALSE(seen.empty());
     EXPECT_DOUBLE_EQ(seen.back(), 100.0);
 }
