@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace morva;
@@ -31,7 +32,8 @@ std::shared_ptr<U3DBase_Model> Parse(std::vector<char>& bytes)
 std::shared_ptr<U3DBase_Model> WriteAndParse(const ModelData_Model& model, const std::string& name,
                                              std::vector<char>& bytes)
 {
-    const std::string path = ::testing::TempDir() + "u3dw_rt_" + name + ".u3d";
+    // The process id keeps apart other runs of these tests that share the temporary folder.
+    const std::string path = ::testing::TempDir() + "u3dw_rt_" + std::to_string(::getpid()) + "_" + name + ".u3d";
     U3D_Writer writer;
     EXPECT_TRUE(writer.Transfer(model));
     EXPECT_TRUE(writer.WriteFile(Base_UTF16String(path)));
@@ -296,7 +298,7 @@ TEST(U3DWriterRoundTrip, SkippedPartsLeaveNoEmptyGroups)
 
     for (bool skip : {true, false}) {
         SCOPED_TRACE(skip ? "skipping empty parts" : "keeping empty parts");
-        const std::string path = ::testing::TempDir() + "u3dw_rt_skip.u3d";
+        const std::string path = ::testing::TempDir() + "u3dw_rt_" + std::to_string(::getpid()) + "_skip.u3d";
         U3D_Writer writer;
         writer.Parameters().Impl()->mySkipEmptyParts = skip;
         ASSERT_TRUE(writer.Transfer(model));

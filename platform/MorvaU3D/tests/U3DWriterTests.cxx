@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace morva;
@@ -28,9 +29,10 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Helpers: files, the independent checker, and a walk over the blocks of a file.
 
+// Names carry the process id: other runs of these tests may share the temporary folder.
 std::string TempPath(const std::string& name)
 {
-    return (::testing::TempDir() + "u3dw_" + name + ".u3d");
+    return ::testing::TempDir() + "u3dw_" + std::to_string(::getpid()) + "_" + name + ".u3d";
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path)
