@@ -87,8 +87,8 @@ X3DPDF_OutputFile::X3DPDF_OutputFile(const std::string& path) : myPath(path), my
         OpenInPlace();
         return;
     }
-    // Refused as opening the file for writing would refuse it.
-    if (::access(myTarget.c_str(), W_OK) != 0) {
+    // Refused as opening the file for writing would refuse it (with the effective ids).
+    if (::faccessat(AT_FDCWD, myTarget.c_str(), W_OK, AT_EACCESS) != 0) {
         ThrowOpenError(myPath, errno);
     }
     OpenReplacement();

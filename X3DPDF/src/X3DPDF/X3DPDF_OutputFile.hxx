@@ -14,8 +14,8 @@ namespace internal {
 //
 // - Nothing at the path, or a regular file with one link: the document goes to a new file
 //   beside it and is renamed over the path by Commit, so a failed write leaves the old
-//   file as it was. An existing file must be writable by the caller (access(W_OK), as
-//   opening it would require); the new file gets its mode, and its owner and group where
+//   file as it was. An existing file must be writable by the caller (checked as opening
+//   it would check); the new file gets its mode, and its owner and group where
 //   the process may set them, and its access control list.
 // - A symbolic link: followed to its final target, which is then treated as above; the
 //   link stays a link.

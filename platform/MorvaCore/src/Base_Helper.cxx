@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -34,7 +33,8 @@ void LogFolderError(const std::string& what, int error)
 {
     Base_Logger& logger = Base_Logger::GlobalInstance();
     if (logger.CanAccept(Base_Logger::Error)) {
-        logger.ForcedLog(Base_Logger::Error, "Cannot make the temporary folder " + what + ": " + std::strerror(error),
+        const std::string reason = std::error_code(error, std::system_category()).message();
+        logger.ForcedLog(Base_Logger::Error, "Cannot make the temporary folder " + what + ": " + reason,
                          Base_LoggerLocationInfo(__FILE__, __func__, __LINE__));
     }
 }
