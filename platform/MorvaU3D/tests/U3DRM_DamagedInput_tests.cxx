@@ -164,7 +164,7 @@ std::string GridMeshFile(int n)
     part.AddRepresentation(ModelData_PolyRepresentation(ModelData_IndexedTriangleSet(positions, indices, normals)));
     ModelData_Model model;
     model.AddRoot(part);
-    const std::string path = ::testing::TempDir() + "u3d_damaged_grid.u3d";
+    const std::string path = morva::testsupport::ProgramTempFolder().File("u3d_damaged_grid.u3d").string();
     U3D_Writer writer;
     EXPECT_TRUE(writer.Transfer(model));
     EXPECT_TRUE(writer.WriteFile(Base_UTF16String(path)));

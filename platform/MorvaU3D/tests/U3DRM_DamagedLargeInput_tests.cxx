@@ -11,9 +11,9 @@
 #include <MorvaU3D/U3DRM_Parser.hxx>
 #include <MorvaU3D/U3D_Writer.hxx>
 
-#include <gtest/gtest.h>
+#include "MorvaTest_Files.hxx"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
@@ -35,7 +35,7 @@ static_assert(Ctx::Static(theLargeCount - 1) >= Ctx::MaxRange, "the damaged valu
 
 Bytes WriteModel(const ModelData_Model& model, const std::string& name)
 {
-    const std::string path = ::testing::TempDir() + "u3d_damaged_" + std::to_string(::getpid()) + "_" + name + ".u3d";
+    const std::string path = morva::testsupport::ProgramTempFolder().File("u3d_damaged_" + name + ".u3d").string();
     U3D_Writer writer;
     EXPECT_TRUE(writer.Transfer(model));
     EXPECT_TRUE(writer.WriteFile(Base_UTF16String(path)));

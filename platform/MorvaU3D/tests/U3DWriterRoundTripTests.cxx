@@ -15,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace morva;
@@ -299,7 +298,7 @@ TEST(U3DWriterRoundTrip, SkippedPartsLeaveNoEmptyGroups)
 
     for (bool skip : {true, false}) {
         SCOPED_TRACE(skip ? "skipping empty parts" : "keeping empty parts");
-        const std::string path = ::testing::TempDir() + "u3dw_rt_" + std::to_string(::getpid()) + "_skip.u3d";
+        const std::string path = morva::testsupport::ProgramTempFolder().File("u3dw_rt_skip.u3d").string();
         U3D_Writer writer;
         writer.Parameters().Impl()->mySkipEmptyParts = skip;
         ASSERT_TRUE(writer.Transfer(model));

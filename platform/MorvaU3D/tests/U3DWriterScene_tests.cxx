@@ -5,9 +5,9 @@
 #include <MorvaCore/ModelData_Model.hxx>
 #include <MorvaU3D/U3D_Writer.hxx>
 
-#include <gtest/gtest.h>
+#include "MorvaTest_Files.hxx"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
@@ -22,7 +22,7 @@ namespace {
 
 std::vector<std::uint8_t> WriteToBytes(const ModelData_Model& model, const std::string& name, U3D_Writer& writer)
 {
-    const std::string path = ::testing::TempDir() + "u3dw_scene_" + std::to_string(::getpid()) + "_" + name + ".u3d";
+    const std::string path = morva::testsupport::ProgramTempFolder().File("u3dw_scene_" + name + ".u3d").string();
     EXPECT_TRUE(writer.Transfer(model));
     EXPECT_TRUE(writer.WriteFile(Base_UTF16String(path)));
     std::ifstream in(path, std::ios::binary);
