@@ -213,12 +213,15 @@ bool X3DPDF_WriterImpl::WriteFile(const Base_UTF16String& path)
     }
     const std::string fileName = path.ToUTF8().Data();
 
-    // The document goes to a new file in the same folder, which is moved over the path
-    // only once it is complete: a failed write leaves what was at the path untouched.
+    // The rest of the bar that Transfer left; QPDF's reports move it.
     Base_ProgressScope progress(myProgressStatus);
     if (progress.WasCanceled()) {
         return false;
     }
+
+    // The document goes to a new file in the same folder, which is moved over the path
+    // only once it is complete: a failed or cancelled write leaves what was at the path
+    // untouched.
     SiblingFile sibling(fileName);
     try {
         QPDFWriter writer(*myDocument);
