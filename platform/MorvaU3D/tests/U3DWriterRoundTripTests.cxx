@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace morva;
 using namespace morva::internal;
 
@@ -29,7 +31,7 @@ std::shared_ptr<U3DBase_Model> Parse(std::vector<char>& bytes)
 std::shared_ptr<U3DBase_Model> WriteAndParse(const ModelData_Model& model, const std::string& name,
                                              std::vector<char>& bytes)
 {
-    const std::string path = ::testing::TempDir() + "u3dw_rt_" + name + ".u3d";
+    const std::string path = ::testing::TempDir() + "u3dw_rt_" + std::to_string(::getpid()) + "_" + name + ".u3d";
     U3D_Writer writer;
     EXPECT_TRUE(writer.Transfer(model));
     EXPECT_TRUE(writer.WriteFile(Base_UTF16String(path)));

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace morva;
 using morva::internal::U3DModelWG_BitStreamWriter;
 namespace Ctx = morva::internal::U3DModelWG_Context;
@@ -30,7 +32,8 @@ namespace {
 
 std::string TempPath(const std::string& name)
 {
-    return (::testing::TempDir() + "u3dw_" + name + ".u3d");
+    // The process id keeps test runs of other build folders on the same machine apart.
+    return ::testing::TempDir() + "u3dw_" + std::to_string(::getpid()) + "_" + name + ".u3d";
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path)
