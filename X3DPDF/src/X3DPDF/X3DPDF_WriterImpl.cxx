@@ -39,9 +39,9 @@ constexpr double theTransferShare = 0.95;
 
 // Shares of Transfer's part taken by its steps.
 constexpr double theBillboardShare = 0.05;
-constexpr double theU3DShare = 0.55;
+constexpr double theU3DShare = 0.50;
 constexpr double thePreviewShare = 0.35;
-constexpr double theBuildShare = 0.05;
+constexpr double theBuildShare = 0.10; // the document step Flate-encodes the U3D stream
 
 // Raised from QPDF's progress reports to stop its writer when the caller has cancelled.
 struct WriteCancelled

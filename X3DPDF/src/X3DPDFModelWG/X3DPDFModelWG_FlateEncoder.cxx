@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -101,7 +102,11 @@ void EncodePieces(std::vector<Piece>& pieces, unsigned threads)
     };
     std::vector<std::future<void>> helpers;
     for (unsigned t = 1; t < threads; ++t) {
-        helpers.push_back(std::async(std::launch::async, work));
+        try {
+            helpers.push_back(std::async(std::launch::async, work));
+        } catch (const std::system_error&) {
+            break; // no further thread to be had: the ones running share the pieces
+        }
     }
     std::exception_ptr failure;
     try {

@@ -46,7 +46,19 @@ void U3DModelWG_BitStreamWriter::FlushWholeBytes()
     }
 }
 
-void U3DModelWG_BitStreamWriter::PutBits(std::uint32_t bits, unsigned count)
+void U3DModelWG_BitStreamWriter::FlushWord()
+{
+    const std::uint32_t word = static_cast<std::uint32_t>(myBitBuffer);
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
+                                   static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
+    myBytes.insert(myBytes.end(), bytes, bytes + 4);
+    myBitBuffer >>= 32;
+    myBitCount -= 32;
+}
+
+// Inline: the coder calls it once or twice for every symbol, and a word is full only
+// every few calls.
+inline void U3DModelWG_BitStreamWriter::PutBits(std::uint32_t bits, unsigned count)
 {
     if (count == 0) {
         return;
@@ -55,15 +67,7 @@ void U3DModelWG_BitStreamWriter::PutBits(std::uint32_t bits, unsigned count)
                    << myBitCount;
     myBitCount += count;
     if (myBitCount >= 32) {
-        const std::size_t at = myBytes.size();
-        myBytes.resize(at + 4);
-        const std::uint32_t word = static_cast<std::uint32_t>(myBitBuffer);
-        myBytes[at] = static_cast<std::uint8_t>(word);
-        myBytes[at + 1] = static_cast<std::uint8_t>(word >> 8);
-        myBytes[at + 2] = static_cast<std::uint8_t>(word >> 16);
-        myBytes[at + 3] = static_cast<std::uint8_t>(word >> 24);
-        myBitBuffer >>= 32;
-        myBitCount -= 32;
+        FlushWord();
     }
 }
 
@@ -79,15 +83,18 @@ void U3DModelWG_BitStreamWriter::EncodeRange(std::uint32_t cumulative, std::uint
     const unsigned shared = differ == 0 ? 16u : static_cast<unsigned>(__builtin_clz(differ)) - 16u;
     if (shared > 0) {
         const std::uint32_t first = (myLow >> 15) & 1u;
-        PutBits(first, 1);
-        while (myUnderflow > 0) {
-            const unsigned n = myUnderflow > 32 ? 32u : myUnderflow;
-            PutBits(first ? 0u : 0xFFFFFFFFu, n);
-            myUnderflow -= n;
-        }
-        if (shared > 1) {
-            // Bits 14 .. 16-shared of low, most significant first.
-            const std::uint32_t rest = Reverse16((myLow << 1) & 0xFFFF);
+        // Bits 14 .. 16-shared of low, most significant first (none when shared is 1).
+        const std::uint32_t rest = Reverse16((myLow << 1) & 0xFFFF);
+        if (myUnderflow == 0) {
+            // The usual case: the first bit and the rest in one go.
+            PutBits(first | (rest << 1), shared);
+        } else {
+            PutBits(first, 1);
+            while (myUnderflow > 0) {
+                const unsigned n = myUnderflow > 32 ? 32u : myUnderflow;
+                PutBits(first ? 0u : 0xFFFFFFFFu, n);
+                myUnderflow -= n;
+            }
             PutBits(rest, shared - 1);
         }
         myHigh = ((myHigh << shared) | ((1u << shared) - 1u)) & 0xFFFF;

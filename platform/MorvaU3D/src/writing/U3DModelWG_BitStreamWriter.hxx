@@ -85,6 +85,7 @@ private:
     void WriteSymbol(std::uint32_t context, std::uint32_t symbol, bool& escape);
     void EncodeRange(std::uint32_t cumulative, std::uint32_t frequency, std::uint32_t total);
     void PutBits(std::uint32_t bits, unsigned count); // count <= 32, first bit in bit 0
+    void FlushWord(); // moves the 32 bits at the start of the bit buffer to the bytes
     void FlushWholeBytes();
 
     // Dynamic histograms (Annex A): symbol counts and, at i, the count of symbols >= i.
