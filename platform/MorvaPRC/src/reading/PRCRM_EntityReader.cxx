@@ -544,35 +544,49 @@ void PRCRM_EntityReader::SkipView()
 void PRCRM_EntityReader::SkipTessMarkup()
 {
     ExpectType(T::TESS_Markup, "a markup tessellation");
-    myBits.ReadBoolean();
+    SkipTessMarkupContent();
+}
+
+void PRCRM_EntityReader::SkipTessMarkupContent()
+{
+    myBits.ReadBoolean(); // is calculated
     ReadDoubles(myBits.ReadUnsignedInteger());
     ReadUnsignedIntegers(myBits.ReadUnsignedInteger());
     const std::uint32_t texts = myBits.ReadCount(1);
     for (std::uint32_t i = 0; i < texts; ++i) {
         myBits.ReadString();
     }
-    myBits.ReadString();
-    myBits.ReadCharacter();
+    myBits.ReadString();    // label
+    myBits.ReadCharacter(); // behaviour
 }
 
-void PRCRM_EntityReader::SkipVertexColors(std::uint64_t numberOfColors, bool isWire)
+std::vector<float> PRCRM_EntityReader::ReadVertexColors(std::uint64_t numberOfColors, bool isWire,
+                                                        std::uint64_t numberOfSegments)
 {
     const bool rgba = myBits.ReadBoolean();
-    if (isWire) {
-        myBits.ReadBoolean(); // segment colours
+    if (isWire && myBits.ReadBoolean()) {
+        // One colour per segment rather than per point.
+        numberOfColors = numberOfSegments;
     }
     const bool optimised = myBits.ReadBoolean();
+    std::vector<float> colors;
     if (optimised || numberOfColors == 0) {
-        return;
+        return colors;
     }
-    const unsigned colorBits = rgba ? 32 : 24;
+    const unsigned components = rgba ? 4 : 3;
+    // The first colour, then per further colour a bit: set means "same as the previous".
     myBits.CheckCount(numberOfColors - 1, 1);
-    myBits.SkipBits(colorBits);
-    for (std::uint64_t i = 1; i < numberOfColors; ++i) {
-        if (!myBits.ReadBoolean()) {
-            myBits.SkipBits(colorBits);
+    colors.reserve(static_cast<std::size_t>(numberOfColors) * 4);
+    float current[4] = {0, 0, 0, 1};
+    for (std::uint64_t i = 0; i < numberOfColors; ++i) {
+        if (i == 0 || !myBits.ReadBoolean()) {
+            for (unsigned c = 0; c < components; ++c) {
+                current[c] = static_cast<float>(myBits.ReadUnsignedCharacter()) / 255.0f;
+            }
         }
+        colors.insert(colors.end(), current, current + 4);
     }
+    return colors;
 }
 
 } // namespace internal

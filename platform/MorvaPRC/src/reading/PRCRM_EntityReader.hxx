@@ -73,7 +73,12 @@ public:
     void SkipContentEntityReference();
     void SkipPlane();
     void SkipTessMarkup();
-    void SkipVertexColors(std::uint64_t numberOfColors, bool isWire);
+    // A markup tessellation after its type.
+    void SkipTessMarkupContent();
+    // Vertex colours of a face or wire: `numberOfColors` RGBA values (0..1), four floats
+    // each (a wire may instead colour its `numberOfSegments` segments), or none when the
+    // writer left them out.
+    std::vector<float> ReadVertexColors(std::uint64_t numberOfColors, bool isWire, std::uint64_t numberOfSegments = 0);
 
 private:
     PRCBase_BitReader& myBits;

@@ -1,9 +1,8 @@
 // Reads the sections of a PRC file structure (globals, tree, tessellation) and the model file.
 #include "reading/PRCRM_SectionReader.hxx"
 
-#include "reading/PRCRM_CompressedTessellation.hxx"
 #include "reading/PRCRM_EntityReader.hxx"
-#include "reading/PRCRM_TessellationExpander.hxx"
+#include "reading/PRCRM_TessellationReader.hxx"
 
 namespace morva {
 namespace internal {
@@ -343,103 +342,9 @@ void PRCRM_SectionReader::ReadTree(PRCRM_EntityReader& reader, PRCSchema_ASM_Fil
     fs.TreeComplete = true;
 }
 
-void PRCRM_SectionReader::ReadTess3D(PRCRM_EntityReader& reader, PRCSchema_TESS_Tessellation& t)
-{
-    PRCBase_BitReader& bits = reader.Bits();
-    t.IsCalculated = bits.ReadBoolean();
-    t.Coordinates = reader.ReadDoubles(bits.ReadUnsignedInteger());
-    t.HasFaces = bits.ReadBoolean();
-    if (reader.AuthoringVersion() >= 7039) {
-        t.HasLoops = bits.ReadBoolean();
-    }
-    if (reader.AuthoringVersion() >= 7047) {
-        t.MustRecalculateNormals = bits.ReadBoolean();
-        if (t.MustRecalculateNormals) {
-            bits.ReadCharacter();
-            t.CreaseAngle = bits.ReadDouble();
-        }
-    }
-    t.NormalCoordinates = reader.ReadDoubles(bits.ReadUnsignedInteger());
-    t.WireIndices = reader.ReadUnsignedIntegers(bits.ReadUnsignedInteger());
-    t.TriangulatedIndices = reader.ReadUnsignedIntegers(bits.ReadUnsignedInteger());
-    const std::uint32_t faces = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < faces; ++i) {
-        reader.ExpectType(T::TESS_Face, "a tessellation face");
-        PRCSchema_TESS_Face face;
-        face.LineAttributes = reader.ReadUnsignedIntegers(bits.ReadUnsignedInteger());
-        face.StartWire = bits.ReadUnsignedInteger();
-        face.SizesWire = reader.ReadUnsignedIntegers(bits.ReadUnsignedInteger());
-        face.UsedEntities = bits.ReadUnsignedInteger();
-        face.StartTriangulated = bits.ReadUnsignedInteger();
-        face.SizesTriangulated = reader.ReadUnsignedIntegers(bits.ReadUnsignedInteger());
-        face.NumberOfTextureCoordinateIndices = bits.ReadUnsignedInteger();
-        face.HasVertexColors = bits.ReadBoolean();
-        if (face.HasVertexColors) {
-            reader.SkipVertexColors(PRCRM_TessellationExpander::NumberOfFacePoints(face), false);
-        }
-        if (!face.LineAttributes.empty()) {
-            face.Behaviour = bits.ReadUnsignedInteger();
-        }
-        t.Faces.push_back(std::move(face));
-    }
-    t.TextureCoordinates = reader.ReadDoubles(bits.ReadUnsignedInteger());
-}
-
-void PRCRM_SectionReader::ReadWire(PRCRM_EntityReader& reader, PRCSchema_TESS_Tessellation& t)
-{
-    PRCBase_BitReader& bits = reader.Bits();
-    t.IsCalculated = bits.ReadBoolean();
-    t.Coordinates = reader.ReadDoubles(bits.ReadUnsignedInteger());
-    const std::uint32_t count = bits.ReadCount(1);
-    t.WireIndices.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        t.WireIndices.push_back(static_cast<std::uint32_t>(bits.ReadInteger()));
-    }
-    if (bits.ReadBoolean()) {
-        reader.SkipVertexColors(PRCRM_TessellationExpander::NumberOfWirePoints(t.WireIndices), true);
-    }
-}
-
 void PRCRM_SectionReader::ReadTessellations(PRCRM_EntityReader& reader, PRCSchema_ASM_FileStructure& fs)
 {
-    PRCBase_BitReader& bits = reader.Bits();
-    reader.ExpectType(T::ASM_FileStructureTessellation, "the file-structure tessellation");
-    reader.ReadBase();
-    const std::uint32_t count = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        PRCSchema_TESS_Tessellation t;
-        t.Type = reader.ReadType();
-        switch (t.Type) {
-        case T::TESS_3D:
-            ReadTess3D(reader, t);
-            PRCRM_TessellationExpander::ExpandTess3D(t);
-            break;
-        case T::TESS_3D_Compressed: PRCRM_CompressedTessellation::Read(reader, t); break;
-        case T::TESS_3D_Wire:
-            ReadWire(reader, t);
-            PRCRM_TessellationExpander::ExpandWire(t);
-            break;
-        case T::TESS_Markup: {
-            // Markup tessellations are kept as placeholders so that later indices stay right.
-            bits.ReadBoolean();
-            reader.ReadDoubles(bits.ReadUnsignedInteger());
-            reader.ReadUnsignedIntegers(bits.ReadUnsignedInteger());
-            const std::uint32_t texts = bits.ReadCount(1);
-            for (std::uint32_t k = 0; k < texts; ++k) {
-                bits.ReadString();
-            }
-            bits.ReadString();
-            bits.ReadCharacter();
-            break;
-        }
-        default: reader.UnknownType(t.Type, "a tessellation (172, 173, 175 or 176)");
-        }
-        reader.ReadSchemaData(t.Type);
-        fs.Tessellations.push_back(std::move(t));
-    }
-    reader.ReadSchemaData(T::ASM_FileStructureTessellation);
-    bits.SkipUserData();
-    fs.TessellationComplete = true;
+    PRCRM_TessellationReader::ReadSection(reader, fs);
 }
 
 void PRCRM_SectionReader::ReadModelFile(PRCRM_EntityReader& reader, PRCSchema_ASM_ModelFile& modelFile,

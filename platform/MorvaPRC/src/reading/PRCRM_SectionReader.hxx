@@ -31,8 +31,6 @@ private:
     static void ReadFillPattern(PRCRM_EntityReader& reader);
     static PRCSchema_ASM_PartDefinition ReadPart(PRCRM_EntityReader& reader);
     static PRCSchema_ASM_ProductOccurrence ReadOccurrence(PRCRM_EntityReader& reader);
-    static void ReadTess3D(PRCRM_EntityReader& reader, PRCSchema_TESS_Tessellation& tessellation);
-    static void ReadWire(PRCRM_EntityReader& reader, PRCSchema_TESS_Tessellation& tessellation);
 };
 
 } // namespace internal
