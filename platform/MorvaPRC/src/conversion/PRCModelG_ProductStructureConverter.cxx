@@ -407,7 +407,7 @@ void PRCModelG_ProductStructureConverter::ReportMissingGeometry() const
     if (myNumberOfSets > 0) {
         return;
     }
-    std::size_t tessellations = 0, meshes = 0, compressed = 0, rebuilt = 0;
+    std::size_t tessellations = 0, meshes = 0, compressed = 0, rebuilt = 0, markups = 0;
     for (const auto& fs : myParsed.FileStructures()) {
         for (const auto& t : fs->Tessellations) {
             ++tessellations;
@@ -416,6 +416,7 @@ void PRCModelG_ProductStructureConverter::ReportMissingGeometry() const
                 ++compressed;
                 rebuilt += t.Compressed.Rebuilt ? 1 : 0;
             }
+            markups += t.Type == PRCSchema_Type::TESS_Markup ? 1 : 0;
         }
     }
     std::string why;
@@ -427,11 +428,14 @@ void PRCModelG_ProductStructureConverter::ReportMissingGeometry() const
         if (compressed > rebuilt) {
             why += " (" + std::to_string(compressed - rebuilt) + " compressed tessellations could not be rebuilt)";
         }
+        if (markups > 0) {
+            why += " (" + std::to_string(markups) + " are markup tessellations, which are not read)";
+        }
     } else {
         why = "its " + std::to_string(meshes) + " tessellations with geometry are not reached from the product tree";
     }
     if (!myParsed.Warnings().empty()) {
-        why += "; reading stopped early in " + std::to_string(myParsed.Warnings().size()) + " section(s)";
+        why += "; the reader reported " + std::to_string(myParsed.Warnings().size()) + " damaged part(s) of the stream";
     }
     Base_Logger::GlobalInstance().Log(Base_Logger::Warning, "PRC model gives no geometry: " + why);
 }
