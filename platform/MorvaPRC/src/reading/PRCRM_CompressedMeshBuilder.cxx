@@ -19,11 +19,11 @@ namespace internal {
 namespace {
 
 using Vec = PRCRM_Vector3;
+using Corners = std::array<std::uint32_t, 3>;
 
 // How far (as a fraction of the bounding-box diagonal) rebuilt points may be centred off the
 // stored origin.
 constexpr double CentreTolerance = 0.01;
-using Corners = std::array<std::uint32_t, 3>;
 
 [[noreturn]] void Invalid(const std::string& what)
 {
@@ -57,7 +57,7 @@ Corners Wound(const Corners& c, bool reversed)
     return reversed ? c : Corners{{c[0], c[2], c[1]}};
 }
 
-
+// One pass over the record: the walk, each triangle's orientation, then the output arrays.
 class Walk
 {
 public:
@@ -105,7 +105,7 @@ private:
     // misses it has taken a wrong turn, and its triangles would be wrong.
     void CheckCentre() const
     {
-        if (myVertices.empty() || (myR.Origin[0] == 0.0 && myR.Origin[1] == 0.0 && myR.Origin[2] == 0.0)) {
+        if (myVertices.empty() || !myR.HasOrigin) {
             return; // writers before the origin array stored none
         }
         Vec low = myVertices.front(), high = myVertices.front();
@@ -355,7 +355,7 @@ void AssignStyles(const PRCRM_CompressedRecord& r, PRCSchema_TESS_Tessellation& 
     if (r.LineAttributes.empty()) {
         return;
     }
-    std::vector<std::int64_t> faceStyle(r.NumberOfFaces, -1);
+    std::unordered_map<std::uint32_t, std::uint32_t> faceStyle; // sparse: face indices come from the data
     std::unordered_map<std::uint32_t, std::uint32_t> styleFace;
     std::size_t next = 0;
     for (std::size_t k = 0; k < triangles; ++k) {
@@ -368,10 +368,15 @@ void AssignStyles(const PRCRM_CompressedRecord& r, PRCSchema_TESS_Tessellation& 
         } else if (perTriangle) {
             style = next < r.LineAttributes.size() ? static_cast<std::uint32_t>(r.LineAttributes[next++]) : 0;
         } else {
-            if (faceStyle[face] < 0) {
-                faceStyle[face] = next < r.LineAttributes.size() ? r.LineAttributes[next++] : 0;
+            auto found = faceStyle.find(face);
+            if (found == faceStyle.end()) {
+                std::uint32_t first = 0;
+                if (next < r.LineAttributes.size()) {
+                    first = static_cast<std::uint32_t>(r.LineAttributes[next++]);
+                }
+                found = faceStyle.emplace(face, first).first;
             }
-            style = static_cast<std::uint32_t>(faceStyle[face]);
+            style = found->second;
         }
         auto found = styleFace.find(style);
         if (found == styleFace.end()) {

@@ -62,8 +62,7 @@ PRCRM_CompressedNormals::PRCRM_CompressedNormals(const PRCRM_CompressedRecord& r
     : myRecord(record),
       myStates(numberOfVertices, VertexState::New),
       mySingle(numberOfVertices, 0),
-      mySeveral(numberOfVertices),
-      myFaceNormal(record.NumberOfFaces, -1)
+      mySeveral(numberOfVertices)
 {
     if (record.NormalAngleBits == 0 || record.NormalAngleBits > 16) {
         Invalid("expected an angle width of 1 to 16 bits, found " + std::to_string(record.NormalAngleBits));
@@ -166,8 +165,9 @@ std::uint32_t PRCRM_CompressedNormals::NextOfSeveral(std::uint32_t vertex, const
 std::uint32_t PRCRM_CompressedNormals::FaceNormal(std::uint32_t face, std::uint32_t corner,
                                                   const std::array<PRCRM_Vector3, 3>& points)
 {
-    if (myFaceNormal[face] >= 0) {
-        return static_cast<std::uint32_t>(myFaceNormal[face]);
+    const auto known = myFaceNormal.find(face);
+    if (known != myFaceNormal.end()) {
+        return known->second;
     }
     std::uint32_t normal = 0;
     switch (myStates[corner]) {
@@ -180,7 +180,8 @@ std::uint32_t PRCRM_CompressedNormals::FaceNormal(std::uint32_t face, std::uint3
 }
 
 bool PRCRM_CompressedNormals::Triangle(std::size_t triangle, const std::array<std::uint32_t, 3>& corners,
-                                       const std::array<PRCRM_Vector3, 3>& points, std::array<std::uint32_t, 3>& normals)
+                                       const std::array<PRCRM_Vector3, 3>& points,
+                                       std::array<std::uint32_t, 3>& normals)
 {
     for (std::uint32_t corner : corners) {
         if (corner >= myStates.size()) {
@@ -204,7 +205,8 @@ bool PRCRM_CompressedNormals::Triangle(std::size_t triangle, const std::array<st
         }
     }
     // Reversed when the normal of the first corner points against the decoding-order winding.
-    const PRCRM_Vector3 winding = (points[2] - PRCRM_Vector3::Middle(points[0], points[1])).Cross(points[1] - points[0]);
+    const PRCRM_Vector3 middle = PRCRM_Vector3::Middle(points[0], points[1]);
+    const PRCRM_Vector3 winding = (points[2] - middle).Cross(points[1] - points[0]);
     return winding.Dot(myNormals[normals[0]]) < 0.0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace morva {
@@ -46,7 +47,7 @@ private:
     std::vector<VertexState> myStates;
     std::vector<std::uint32_t> mySingle;
     std::vector<std::vector<std::uint32_t>> mySeveral;
-    std::vector<std::int64_t> myFaceNormal; // -1 until the face's normal is decoded
+    std::unordered_map<std::uint32_t, std::uint32_t> myFaceNormal; // planar faces whose normal is known
 };
 
 } // namespace internal

@@ -27,7 +27,8 @@ PRCRM_CompressedRecord PRCRM_CompressedTessellation::Read(PRCRM_EntityReader& re
     r.IsCalculated = bits.ReadBoolean();
     r.HasFaces = bits.ReadBoolean();
     r.Tolerance = bits.ReadDouble();
-    if (reader.AuthoringVersion() >= OriginVersion) {
+    r.HasOrigin = reader.AuthoringVersion() >= OriginVersion;
+    if (r.HasOrigin) {
         for (double& c : r.Origin) {
             c = A::FloatAsBytes(bits);
         }

@@ -18,6 +18,7 @@ struct PRCRM_CompressedRecord
     bool IsCalculated = false;
     bool HasFaces = false;
     double Tolerance = 0.0;                // quantisation step of the point residuals
+    bool HasOrigin = false;                  // files before the origin array have none
     std::array<double, 3> Origin{{0, 0, 0}}; // bounding-box centre (single precision in the file)
     std::vector<std::int64_t> Points;     // 3 integers per new point: prediction residuals
     std::vector<std::int32_t> EdgeStatus; // per triangle: 0x1 right and 0x2 left neighbour follow
