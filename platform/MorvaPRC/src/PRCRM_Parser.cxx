@@ -8,6 +8,7 @@
 #include "reading/PRCRM_SectionReader.hxx"
 
 #include <MorvaCore/Base_Exception.hxx>
+#include <MorvaCore/Base_Logger.hxx>
 
 #include <cstring>
 
@@ -71,6 +72,12 @@ private:
     Base_ByteView myBytes;
     std::size_t myPos = 0;
 };
+
+// Names a file structure in a warning when the stream has several.
+std::string FileStructureName(std::size_t index, std::size_t count)
+{
+    return count > 1 ? "PRC file structure " + std::to_string(index + 1) + " of " + std::to_string(count) + ": " : "";
+}
 
 struct FileStructureHeader
 {
@@ -177,7 +184,7 @@ std::shared_ptr<PRCBase_Model> PRCRM_Parser::Parse()
                 fs.AuthoringVersion = own.U32();
             }
         } catch (const BaseError_InvalidData& e) {
-            myModel->AddWarning(e.what());
+            myModel->AddWarning(FileStructureName(i, structures.size()) + e.what());
         }
         const auto sectionEnd = [&](std::size_t k) -> std::uint64_t {
             return k + 1 < fsHeader.Offsets.size() ? fsHeader.Offsets[k + 1] : myBytes.Size();
@@ -196,7 +203,7 @@ std::shared_ptr<PRCBase_Model> PRCRM_Parser::Parse()
             }
             schema = reader.Schema();
         } catch (const BaseError_InvalidData& e) {
-            myModel->AddWarning(e.what());
+            myModel->AddWarning(FileStructureName(i, structures.size()) + e.what());
         }
         // Tree.
         try {
@@ -206,7 +213,7 @@ std::shared_ptr<PRCBase_Model> PRCRM_Parser::Parse()
             reader.SetSchema(schema);
             PRCRM_SectionReader::ReadTree(reader, fs);
         } catch (const BaseError_InvalidData& e) {
-            myModel->AddWarning(e.what());
+            myModel->AddWarning(FileStructureName(i, structures.size()) + e.what());
         }
         treesRead = treesRead && fs.TreeComplete;
         // Tessellations.
@@ -217,7 +224,10 @@ std::shared_ptr<PRCBase_Model> PRCRM_Parser::Parse()
             reader.SetSchema(schema);
             PRCRM_SectionReader::ReadTessellations(reader, fs);
         } catch (const BaseError_InvalidData& e) {
-            myModel->AddWarning(e.what());
+            myModel->AddWarning(FileStructureName(i, structures.size()) + e.what());
+        }
+        for (const std::string& damage : fs.Warnings) {
+            myModel->AddWarning(FileStructureName(i, structures.size()) + damage);
         }
         // Exact geometry (B-rep) of items without a tessellation, meshed when the product
         // model is built.
@@ -249,6 +259,10 @@ std::shared_ptr<PRCBase_Model> PRCRM_Parser::Parse()
     } catch (const BaseError_InvalidData&) {
     }
     scope.SetFraction(1.0);
+    // Damage is reported once per file structure and section; what was read before it stays.
+    for (const std::string& warning : myModel->Warnings()) {
+        Base_Logger::GlobalInstance().Log(Base_Logger::Warning, warning);
+    }
     std::shared_ptr<PRCBase_Model> result = myModel;
     myModel = std::make_shared<PRCBase_Model>();
     return result;

@@ -3,6 +3,8 @@
 #include "PRCTestHelpers.hxx"
 
 #include <MorvaCore/Base_Exception.hxx>
+#include <MorvaCore/Base_Logger.hxx>
+#include <MorvaPRC/PRCBase_Model.hxx>
 #include <MorvaPRC/PRCRM_Parser.hxx>
 
 #include <gtest/gtest.h>
@@ -145,4 +147,36 @@ TEST(PRCRM_DamagedSections, FlippedAndCutSectionsNeverCrash)
     }
     // A tree that cannot be read to its end gives no model.
     EXPECT_GT(treeCutsRejected, 0u);
+}
+
+// A tessellation section cut in the middle of an entry: one warning through the logger names
+// the section, the entry and the bit offsets; the entries before it are kept, with meshes.
+TEST(PRCRM_DamagedSections, StopIsLoggedOnceWithEntryAndBit)
+{
+    PRC_READ_SAMPLE_OR_SKIP(bytes, "prc/prc-db/davidgbarnes-submitted-version.stream-139.prc");
+    const std::string damaged = Rebuild(bytes, 2, [](std::string& data) { data.resize(data.size() / 2); });
+    std::vector<std::string> warnings;
+    Base_Logger::GlobalInstance().SetSink(
+        [&](Base_Logger::Level level, const std::string& text, const Base_LoggerLocationInfo&) {
+            if (level == Base_Logger::Warning) {
+                warnings.push_back(text);
+            }
+        });
+    PRCRM_Parser parser(Base_ByteView(damaged.data(), damaged.size()));
+    const auto model = parser.Parse();
+    Base_Logger::GlobalInstance().SetSink({});
+    ASSERT_TRUE(model);
+    ASSERT_EQ(warnings.size(), 1u);
+    const std::string& w = warnings.front();
+    for (const char* part :
+         {"PRC tessellation section at bit ", "(in entry ", "a compressed tessellation (173) starting at bit "}) {
+        EXPECT_NE(w.find(part), std::string::npos) << w;
+    }
+    const auto& fs = *model->FileStructures().front();
+    EXPECT_FALSE(fs.TessellationComplete);
+    ASSERT_GT(fs.Tessellations.size(), 10u);
+    EXPECT_LT(fs.Tessellations.size(), 96u);
+    for (const auto& t : fs.Tessellations) {
+        EXPECT_TRUE(t.Compressed.Rebuilt);
+    }
 }

@@ -49,7 +49,7 @@ std::size_t CompressedTriangles(const PRCBase_Model& model)
     for (const auto& fs : model.FileStructures()) {
         for (const auto& t : fs->Tessellations) {
             if (t.Type == PRCSchema_Type::TESS_3D_Compressed) {
-                n += t.TriangleFaces.size();
+                n += t.Compressed.Triangles;
             }
         }
     }
@@ -161,7 +161,7 @@ TEST(PRCRM_Parser, SceneStructureAndStyles)
 
 // Real-world files: globals, tree and tessellation sections are read to their ends (the
 // School file needs its schema program: authoring version 15083 appends fields to every
-// entity with graphics). Its compressed tessellations are read through, not rebuilt.
+// entity with graphics). Sections end where they should, whatever became of the meshes.
 TEST(PRCRM_Parser, RealWorldFilesParse)
 {
     const SampleCase cases[] = {
@@ -183,6 +183,7 @@ TEST(PRCRM_Parser, RealWorldFilesParse)
         EXPECT_EQ(fs.ProductOccurrences.size(), c.Occurrences);
         EXPECT_EQ(fs.Parts.size(), c.Parts);
         EXPECT_TRUE(fs.TessellationComplete);
+        EXPECT_LT(fs.TessellationBitsLeft, 8u);
         EXPECT_EQ(fs.Tessellations.size(), c.Tessellations);
         EXPECT_EQ(CompressedTriangles(*model), c.Triangles);
         EXPECT_EQ(model->RootOccurrences().size(), 1u);

@@ -81,6 +81,34 @@ TEST(PRCRM_SchemaInterpreter, ConditionsAndParentTypes)
     EXPECT_EQ(Consumed({17, 37, 26, 1, 0, 3, 18, 0}, "00", 15083), 2u);
 }
 
+TEST(PRCRM_SchemaInterpreter, LoopsAndVariables)
+{
+    const std::string integerOne = "1" + std::string("00000001") + "0";
+    const std::string integerTwo = "1" + std::string("00000010") + "0";
+    struct Case
+    {
+        const char* Name;
+        std::vector<std::uint32_t> Program;
+        std::string Data;
+        std::uint64_t Consumed;
+    };
+    const Case cases[] = {
+        // for 3 { UnsignedInteger }
+        {"a loop with a constant count", {15, 26, 3, 3}, UInt(1) + UInt(2) + UInt(3) + "1", 30},
+        {"a loop that runs no time", {15, 26, 0, 3}, UInt(1), 0},
+        // simple for (Integer count) { Boolean }
+        {"a loop counted by the data", {16, 0}, integerTwo + "11", 12},
+        // var0 = UnsignedInteger; if (var0 == 320) { Boolean } - as views of real files write it
+        {"a variable that holds", {24, 0, 3, 17, 37, 25, 0, 26, 5, 0}, UInt(5) + "1", 11},
+        {"a variable that does not", {24, 0, 3, 17, 37, 25, 0, 26, 5, 0}, UInt(4) + "1", 10},
+        // var1 = 2; for var1 { Integer }
+        {"a loop counted by a variable", {19, 24, 1, 26, 2, 15, 25, 1, 4, 21}, integerOne + integerOne, 20},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Consumed(c.Program, c.Data, 15083), c.Consumed) << c.Name;
+    }
+}
+
 TEST(PRCRM_SchemaInterpreter, ProgramsItCannotEvaluateAreRefused)
 {
     struct Case
@@ -93,9 +121,8 @@ TEST(PRCRM_SchemaInterpreter, ProgramsItCannotEvaluateAreRefused)
         deep.push_back(19);
     }
     const Case cases[] = {
-        {"a loop", {15, 26, 2, 3}},
-        {"a variable", {22, 0}},
         {"a pointer", {13}},
+        {"a loop over more iterations than data", {15, 26, 4000000, 0}},
         {"a cut program", {19, 3}},
         {"blocks nested deeper than the limit", deep},
         {"data past the end of the section", {3, 3, 3, 3, 3, 3, 3, 3, 3}},

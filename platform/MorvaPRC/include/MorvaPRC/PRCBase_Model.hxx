@@ -53,9 +53,10 @@ public:
     std::vector<const PRCSchema_ASM_ProductOccurrence*> RootOccurrences() const;
 
     // Walks model file -> root product occurrences -> (part definition -> representation
-    // items -> tessellations) and child occurrences, depth first. An occurrence without a
-    // part or children of its own takes them from its prototype. Each occurrence is entered
-    // at most once per path (cycles in damaged files are cut).
+    // items -> tessellations), child occurrences and the occurrence that holds its external
+    // data (often in another file structure), depth first. An occurrence without a part,
+    // children or external data of its own takes them from its prototype. Each occurrence is
+    // entered at most once per path (cycles in damaged files are cut).
     void Accept(PRCBase_EntityVisitor& visitor) const;
 
 private:

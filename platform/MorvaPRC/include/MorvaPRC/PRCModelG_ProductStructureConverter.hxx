@@ -36,6 +36,9 @@ public:
     // A new part with poly representations built from the part's representation items.
     ModelData_Part ConvertPart(const PRCSchema_ASM_PartDefinition& part);
 
+    // After the walk: when no part got triangles or polylines, says why through the logger.
+    void ReportMissingGeometry() const;
+
 private:
     struct Level
     {
@@ -48,6 +51,7 @@ private:
     Base_ProgressStatus& myProgress;
     PRCBase_Model& myParsed;
     std::vector<Level> myLevels;
+    std::size_t myNumberOfSets = 0;
 };
 
 } // namespace internal

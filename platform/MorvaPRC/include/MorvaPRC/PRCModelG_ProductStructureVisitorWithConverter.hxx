@@ -23,6 +23,8 @@ public:
     bool VisitEnter(const PRCSchema_ASM_ProductOccurrence& occurrence) override;
     bool VisitEnter(const PRCSchema_ASM_PartDefinition& part) override;
     void VisitLeave(const PRCSchema_ASM_ProductOccurrence& occurrence) override;
+    // The end of the walk: reports a model that gave no geometry.
+    void VisitLeave(const PRCSchema_ASM_ModelFile& modelFile) override;
 
 private:
     PRCModelG_ProductStructureConverter* myConverter;

@@ -5,6 +5,7 @@
 #include <MorvaPRC/MorvaPRC_Export.hxx>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -166,6 +167,7 @@ struct PRCSchema_TESS_Face
     std::vector<std::uint32_t> SizesTriangulated;
     std::uint32_t NumberOfTextureCoordinateIndices = 0;
     bool HasVertexColors = false;
+    std::vector<float> VertexColors; // RGBA per point of the face, in triangulated order
     std::uint32_t Behaviour = 0;
 };
 
@@ -188,13 +190,28 @@ enum : std::uint32_t {
 };
 }
 
+// What a compressed tessellation (173) stores, kept so that its rebuild can be checked
+// against counts that do not depend on it.
+struct PRCSchema_TESS_CompressedFacts
+{
+    double Tolerance = 0.0;
+    std::array<double, 3> Origin{{0, 0, 0}}; // stored bounding-box centre
+    std::size_t PointValues = 0;             // integers of the point array (3 per new point)
+    std::size_t ReferenceArraySize = 0;      // vertex introductions
+    std::size_t References = 0;              // introductions that reuse an earlier vertex
+    std::size_t Triangles = 0;
+    std::size_t EdgeStatusSize = 0;
+    bool MustRecalculateNormals = false;
+    bool Rebuilt = false; // Positions and Triangles hold the mesh
+};
+
 // A tessellation of the tessellation section: TESS_3D (172), compressed (173), wire (175) or
 // markup (176, kept as a placeholder so that later indices stay right).
 // For TESS_3D and wires the reader also fills the expanded arrays: Positions (xyz per vertex),
 // Normals (xyz per vertex, may be empty), Triangles (3 vertex indices each) and Polylines
 // (vertex index lists), so that a consumer need not know the encoding. A compressed
-// tessellation is read through (so the section goes on) but its mesh is not rebuilt:
-// Positions and Triangles stay empty and TriangleFaces holds one face index per triangle.
+// tessellation is rebuilt into the same arrays; its Faces are one per style (the style in
+// LineAttributes) and Compressed keeps what the record stored.
 struct PRCSchema_TESS_Tessellation
 {
     std::uint32_t Type = PRCSchema_Type::TESS_3D;
@@ -210,13 +227,18 @@ struct PRCSchema_TESS_Tessellation
     std::vector<std::uint32_t> TriangulatedIndices;
     std::vector<PRCSchema_TESS_Face> Faces;
     std::vector<double> TextureCoordinates;
+    std::vector<float> StoredWireColors; // wire: RGBA per wire point (or segment), in index order
+    bool WireColorsPerSegment = false;
     // Expanded, per vertex.
     std::vector<float> Positions;
     std::vector<float> Normals;
     std::vector<std::uint32_t> Triangles;
     std::vector<std::vector<std::uint32_t>> Polylines;
-    // Per triangle, the index of its face in Faces (TESS_3D) or of the compressed mesh's face.
+    // Per triangle, the index of its face in Faces.
     std::vector<std::uint32_t> TriangleFaces;
+    // Per output vertex RGBA (0..1) when the tessellation stores vertex colours, else empty.
+    std::vector<float> VertexColors;
+    PRCSchema_TESS_CompressedFacts Compressed; // compressed tessellations only
 };
 
 // A representation item (232-240); a set (239) holds its items.
@@ -300,6 +322,10 @@ public:
     bool GlobalsComplete = false;
     bool TreeComplete = false;
     bool TessellationComplete = false;
+    // Bits after the tessellation section's end (fewer than 8 when it ends where it should).
+    std::uint64_t TessellationBitsLeft = 0;
+    // Damage inside entries that did not stop a section (a mesh that could not be rebuilt).
+    std::vector<std::string> Warnings;
 
     const PRCSchema_ASM_PartDefinition* Part(std::uint32_t biasedIndex) const noexcept
     {

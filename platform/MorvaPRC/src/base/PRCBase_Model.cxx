@@ -37,9 +37,11 @@ public:
             return;
         }
         myPath.push_back(&occurrence);
-        // The part and the children: the occurrence's own, else its prototype chain's.
+        // The part, the children and the external data: the occurrence's own, else its
+        // prototype chain's.
         const PRCSchema_ASM_PartDefinition* part = nullptr;
         const PRCSchema_ASM_ProductOccurrence* childrenOwner = nullptr;
+        const PRCSchema_ASM_ProductOccurrence* external = nullptr;
         const PRCSchema_ASM_ProductOccurrence* current = &occurrence;
         for (std::size_t guard = 0; current != nullptr && guard < MaxDepth; ++guard) {
             if (part == nullptr) {
@@ -48,7 +50,11 @@ public:
             if (childrenOwner == nullptr && !current->Children.empty()) {
                 childrenOwner = current;
             }
-            if ((part != nullptr && childrenOwner != nullptr) || current->BiasedPrototypeIndex == 0) {
+            if (external == nullptr && current->BiasedExternalDataIndex != 0) {
+                external = ExternalData(*current);
+            }
+            if ((part != nullptr && childrenOwner != nullptr && external != nullptr) ||
+                current->BiasedPrototypeIndex == 0) {
                 break;
             }
             current = Prototype(*current);
@@ -63,6 +69,11 @@ public:
                 }
             }
         }
+        // External data: the content of another file structure (usually its root), placed
+        // under this occurrence like a child.
+        if (external != nullptr) {
+            Occurrence(*external);
+        }
         myPath.pop_back();
         myVisitor.VisitLeave(occurrence);
     }
@@ -70,13 +81,23 @@ public:
 private:
     const PRCSchema_ASM_ProductOccurrence* Prototype(const PRCSchema_ASM_ProductOccurrence& occurrence) const
     {
-        const PRCSchema_ASM_FileStructure* fs = occurrence.FileStructure;
-        if (!occurrence.PrototypeInSameFileStructure) {
-            fs = myModel.FindFileStructure(occurrence.PrototypeFileStructure);
-        }
-        const PRCSchema_ASM_ProductOccurrence* prototype =
-            fs ? fs->Occurrence(occurrence.BiasedPrototypeIndex - 1) : nullptr;
-        return prototype == &occurrence ? nullptr : prototype;
+        return Referenced(occurrence, occurrence.PrototypeInSameFileStructure, occurrence.PrototypeFileStructure,
+                          occurrence.BiasedPrototypeIndex);
+    }
+
+    const PRCSchema_ASM_ProductOccurrence* ExternalData(const PRCSchema_ASM_ProductOccurrence& occurrence) const
+    {
+        return Referenced(occurrence, occurrence.ExternalDataInSameFileStructure,
+                          occurrence.ExternalDataFileStructure, occurrence.BiasedExternalDataIndex);
+    }
+
+    // The occurrence a biased index names, in the occurrence's own or another file structure.
+    const PRCSchema_ASM_ProductOccurrence* Referenced(const PRCSchema_ASM_ProductOccurrence& occurrence, bool sameFile,
+                                                      const PRCSchema_UniqueId& fileId, std::uint32_t biased) const
+    {
+        const PRCSchema_ASM_FileStructure* fs = sameFile ? occurrence.FileStructure : myModel.FindFileStructure(fileId);
+        const PRCSchema_ASM_ProductOccurrence* found = fs && biased > 0 ? fs->Occurrence(biased - 1) : nullptr;
+        return found == &occurrence ? nullptr : found;
     }
 
     void Item(const PRCSchema_RI_RepresentationItem& item, const PRCSchema_ASM_FileStructure& fs, std::size_t depth)

@@ -5,7 +5,7 @@
 #include "bitstream/PRCBase_BitReader.hxx"
 
 #include <cstring>
-#include <map>
+#include <unordered_map>
 #include <string>
 
 namespace morva {
@@ -122,7 +122,8 @@ std::vector<std::int32_t> PRCBase_ArrayReader::Huffman(PRCBase_BitReader& reader
     if (std::uint64_t(leaves) * (bits + 2) > payload.Left()) {
         reader.Fail("expected " + std::to_string(leaves) + " Huffman leaves within the payload, found fewer bits");
     }
-    std::map<std::uint64_t, std::int32_t> codes; // (length << 32 | code) -> symbol
+    // Per code length, code -> symbol; the lengths no leaf has are passed over while decoding.
+    std::vector<std::unordered_map<std::uint32_t, std::int32_t>> codes(MaxCodeLength + 1);
     for (std::uint32_t i = 0; i < leaves; ++i) {
         const std::int32_t symbol = Symbol(payload.Bits(bits), bits, isSigned);
         const std::uint32_t length = payload.Bits(lengthWidth);
@@ -130,7 +131,7 @@ std::vector<std::int32_t> PRCBase_ArrayReader::Huffman(PRCBase_BitReader& reader
             reader.Fail("expected a Huffman code length of 1 to 32, found " + std::to_string(length));
         }
         const std::uint32_t code = payload.Bits(length);
-        codes[(std::uint64_t(length) << 32) | code] = symbol;
+        codes[length][code] = symbol;
     }
     const std::uint32_t count = payload.Bits(32);
     if (count > payload.Left()) {
@@ -143,8 +144,11 @@ std::vector<std::int32_t> PRCBase_ArrayReader::Huffman(PRCBase_BitReader& reader
         bool found = false;
         for (std::uint32_t length = 1; length <= MaxCodeLength && !found; ++length) {
             code = (code << 1) | payload.Bit();
-            const auto it = codes.find((std::uint64_t(length) << 32) | code);
-            if (it != codes.end()) {
+            if (codes[length].empty()) {
+                continue;
+            }
+            const auto it = codes[length].find(code);
+            if (it != codes[length].end()) {
                 out.push_back(it->second);
                 found = true;
             }

@@ -3,6 +3,7 @@
 
 #include "brep/PRCBrep_Mesher.hxx"
 
+#include <MorvaCore/Base_Logger.hxx>
 #include <MorvaCore/ModelData_Appearance.hxx>
 #include <MorvaCore/ModelData_PolyRepresentation.hxx>
 #include <MorvaCore/ModelData_Transformation.hxx>
@@ -134,69 +135,135 @@ struct PartBuilder
     void Tessellation(const PRCSchema_TESS_Tessellation& t, const PRCSchema_Transformation& placement,
                       const std::optional<ModelData_Color>& color)
     {
-        const std::size_t vertices = t.Positions.size() / 3;
         if (!t.Triangles.empty()) {
-            // Without a colour of the item, the faces' own styles colour the triangles:
-            // triangles are grouped by colour, one set per group.
-            std::vector<std::optional<ModelData_Color>> faceColors(t.Faces.size());
-            if (!color) {
-                for (std::size_t f = 0; f < t.Faces.size(); ++f) {
-                    if (!t.Faces[f].LineAttributes.empty()) {
-                        faceColors[f] = StyleColor(FS, t.Faces[f].LineAttributes.front());
-                    }
-                }
-            }
-            std::vector<std::optional<ModelData_Color>> groups;
-            std::vector<std::vector<std::int32_t>> groupIndices;
-            const std::size_t triangles = t.Triangles.size() / 3;
-            for (std::size_t tri = 0; tri < triangles; ++tri) {
-                std::optional<ModelData_Color> c = color;
-                if (!c && tri < t.TriangleFaces.size() && t.TriangleFaces[tri] < faceColors.size()) {
-                    c = faceColors[t.TriangleFaces[tri]];
-                }
-                std::size_t g = 0;
-                while (g < groups.size() && groups[g] != c) {
-                    ++g;
-                }
-                if (g == groups.size()) {
-                    groups.push_back(c);
-                    groupIndices.emplace_back();
-                }
-                for (int k = 0; k < 3; ++k) {
-                    const std::uint32_t index = t.Triangles[tri * 3 + k];
-                    if (index >= vertices) {
-                        return; // inconsistent data: leave the tessellation out
-                    }
-                    groupIndices[g].push_back(static_cast<std::int32_t>(index));
-                }
-            }
-            std::vector<float> normals;
-            if (t.Normals.size() == t.Positions.size()) {
-                normals = Place(t.Normals, placement, true);
-            }
-            const std::vector<float> positions = Place(t.Positions, placement, false);
-            for (std::size_t g = 0; g < groups.size(); ++g) {
-                Sets.push_back(ModelData_IndexedTriangleSet(positions, std::move(groupIndices[g]), normals));
-                SetColors.push_back(groups[g]);
-            }
+            Triangles(t, placement, color);
         }
         if (!t.Polylines.empty()) {
-            std::vector<std::int32_t> indices;
-            std::vector<std::int32_t> starts;
-            for (const auto& line : t.Polylines) {
-                starts.push_back(static_cast<std::int32_t>(indices.size()));
-                for (std::uint32_t index : line) {
-                    if (index >= vertices) {
-                        return;
-                    }
-                    indices.push_back(static_cast<std::int32_t>(index));
+            Polylines(t, placement, color);
+        }
+    }
+
+    // The colour of each triangle: the item's, else its face's style. Empty when the
+    // triangles refer to vertices the tessellation does not have.
+    std::vector<std::optional<ModelData_Color>> TriangleColors(const PRCSchema_TESS_Tessellation& t,
+                                                               const std::optional<ModelData_Color>& color) const
+    {
+        std::vector<std::optional<ModelData_Color>> faceColors(t.Faces.size());
+        if (!color) {
+            for (std::size_t f = 0; f < t.Faces.size(); ++f) {
+                if (!t.Faces[f].LineAttributes.empty()) {
+                    faceColors[f] = StyleColor(FS, t.Faces[f].LineAttributes.front());
                 }
             }
-            starts.push_back(static_cast<std::int32_t>(indices.size()));
-            Sets.push_back(ModelData_PolyLineSet(Place(t.Positions, placement, false), std::move(indices),
-                                                 std::move(starts)));
-            SetColors.push_back(color);
         }
+        const std::size_t triangles = t.Triangles.size() / 3;
+        std::vector<std::optional<ModelData_Color>> colors(triangles, color);
+        if (!color) {
+            for (std::size_t tri = 0; tri < triangles && tri < t.TriangleFaces.size(); ++tri) {
+                if (t.TriangleFaces[tri] < faceColors.size()) {
+                    colors[tri] = faceColors[t.TriangleFaces[tri]];
+                }
+            }
+        }
+        return colors;
+    }
+
+    // Triangles are grouped by colour, one set per group; each set holds only the vertices
+    // its triangles use, so output grows with the triangles, not with groups x vertices.
+    void Triangles(const PRCSchema_TESS_Tessellation& t, const PRCSchema_Transformation& placement,
+                   const std::optional<ModelData_Color>& color)
+    {
+        const std::size_t vertices = t.Positions.size() / 3;
+        for (std::uint32_t index : t.Triangles) {
+            if (index >= vertices) {
+                return; // inconsistent data: leave the tessellation out
+            }
+        }
+        const auto colors = TriangleColors(t, color);
+        std::vector<std::optional<ModelData_Color>> groups;
+        std::vector<std::vector<std::uint32_t>> groupTriangles;
+        for (std::size_t tri = 0; tri < colors.size(); ++tri) {
+            std::size_t g = 0;
+            while (g < groups.size() && groups[g] != colors[tri]) {
+                ++g;
+            }
+            if (g == groups.size()) {
+                groups.push_back(colors[tri]);
+                groupTriangles.emplace_back();
+            }
+            groupTriangles[g].push_back(static_cast<std::uint32_t>(tri));
+        }
+        const bool withNormals = t.Normals.size() == t.Positions.size();
+        const bool withColors = t.VertexColors.size() == vertices * 4;
+        std::vector<std::int32_t> remap(vertices, -1);
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            std::vector<float> positions, normals, vertexColors;
+            std::vector<std::int32_t> indices;
+            std::vector<std::uint32_t> used;
+            indices.reserve(groupTriangles[g].size() * 3);
+            for (std::uint32_t tri : groupTriangles[g]) {
+                for (int k = 0; k < 3; ++k) {
+                    const std::uint32_t v = t.Triangles[tri * 3 + k];
+                    if (remap[v] < 0) {
+                        remap[v] = static_cast<std::int32_t>(used.size());
+                        used.push_back(v);
+                    }
+                    indices.push_back(remap[v]);
+                }
+            }
+            positions.reserve(used.size() * 3);
+            for (std::uint32_t v : used) {
+                positions.insert(positions.end(), &t.Positions[v * 3], &t.Positions[v * 3] + 3);
+                if (withNormals) {
+                    normals.insert(normals.end(), &t.Normals[v * 3], &t.Normals[v * 3] + 3);
+                }
+                if (withColors) {
+                    VertexColor(&t.VertexColors[v * 4], groups[g], vertexColors);
+                }
+                remap[v] = -1;
+            }
+            Sets.push_back(ModelData_IndexedTriangleSet(Place(positions, placement, false), std::move(indices),
+                                                        withNormals ? Place(normals, placement, true) : normals,
+                                                        std::move(vertexColors)));
+            SetColors.push_back(groups[g]);
+        }
+    }
+
+    // A stored vertex colour; a vertex without one (negative alpha) takes the set's colour.
+    static void VertexColor(const float* rgba, const std::optional<ModelData_Color>& fallback, std::vector<float>& out)
+    {
+        if (rgba[3] >= 0.0f) {
+            out.insert(out.end(), rgba, rgba + 4);
+        } else if (fallback) {
+            out.insert(out.end(), {fallback->R(), fallback->G(), fallback->B(), fallback->A()});
+        } else {
+            out.insert(out.end(), {1.0f, 1.0f, 1.0f, 1.0f});
+        }
+    }
+
+    void Polylines(const PRCSchema_TESS_Tessellation& t, const PRCSchema_Transformation& placement,
+                   const std::optional<ModelData_Color>& color)
+    {
+        const std::size_t vertices = t.Positions.size() / 3;
+        std::vector<std::int32_t> indices;
+        std::vector<std::int32_t> starts;
+        for (const auto& line : t.Polylines) {
+            starts.push_back(static_cast<std::int32_t>(indices.size()));
+            for (std::uint32_t index : line) {
+                if (index >= vertices) {
+                    return;
+                }
+                indices.push_back(static_cast<std::int32_t>(index));
+            }
+        }
+        starts.push_back(static_cast<std::int32_t>(indices.size()));
+        std::vector<float> vertexColors;
+        if (t.VertexColors.size() == vertices * 4) {
+            vertexColors = t.VertexColors;
+        }
+        Sets.push_back(ModelData_PolyLineSet(Place(t.Positions, placement, false), std::move(indices),
+                                             std::move(starts), std::move(vertexColors)));
+        SetColors.push_back(color);
     }
 };
 
@@ -308,6 +375,7 @@ ModelData_Part PRCModelG_ProductStructureConverter::ConvertPart(const PRCSchema_
     if (builder.Sets.empty()) {
         return result;
     }
+    myNumberOfSets += builder.Sets.size();
     // One colour for all sets goes to the part; different colours become vertex colours.
     bool uniform = true;
     for (const auto& c : builder.SetColors) {
@@ -316,7 +384,7 @@ ModelData_Part PRCModelG_ProductStructureConverter::ConvertPart(const PRCSchema_
     for (std::size_t i = 0; i < builder.Sets.size(); ++i) {
         ModelData_PolyVertexSet set = builder.Sets[i];
         const auto& color = builder.SetColors[i];
-        if (!uniform && color) {
+        if (!uniform && color && !set.HasColors()) {
             std::vector<float> colors;
             colors.reserve(set.NumberOfVertices() * 4);
             for (std::size_t v = 0; v < set.NumberOfVertices(); ++v) {
@@ -338,6 +406,44 @@ ModelData_Part PRCModelG_ProductStructureConverter::ConvertPart(const PRCSchema_
         result.SetAppearance(ModelData_Appearance(*builder.SetColors.front()));
     }
     return result;
+}
+
+void PRCModelG_ProductStructureConverter::ReportMissingGeometry() const
+{
+    if (myNumberOfSets > 0) {
+        return;
+    }
+    std::size_t tessellations = 0, meshes = 0, compressed = 0, rebuilt = 0, markups = 0;
+    for (const auto& fs : myParsed.FileStructures()) {
+        for (const auto& t : fs->Tessellations) {
+            ++tessellations;
+            meshes += (!t.Triangles.empty() || !t.Polylines.empty()) ? 1 : 0;
+            if (t.Type == PRCSchema_Type::TESS_3D_Compressed) {
+                ++compressed;
+                rebuilt += t.Compressed.Rebuilt ? 1 : 0;
+            }
+            markups += t.Type == PRCSchema_Type::TESS_Markup ? 1 : 0;
+        }
+    }
+    std::string why;
+    if (tessellations == 0) {
+        why = "its " + std::to_string(myParsed.FileStructures().size()) +
+              " file structure(s) hold no tessellation (exact B-rep geometry is not read)";
+    } else if (meshes == 0) {
+        why = "none of its " + std::to_string(tessellations) + " tessellations holds triangles or polylines";
+        if (compressed > rebuilt) {
+            why += " (" + std::to_string(compressed - rebuilt) + " compressed tessellations could not be rebuilt)";
+        }
+        if (markups > 0) {
+            why += " (" + std::to_string(markups) + " are markup tessellations, which are not read)";
+        }
+    } else {
+        why = "its " + std::to_string(meshes) + " tessellations with geometry are not reached from the product tree";
+    }
+    if (!myParsed.Warnings().empty()) {
+        why += "; the reader reported " + std::to_string(myParsed.Warnings().size()) + " damaged part(s) of the stream";
+    }
+    Base_Logger::GlobalInstance().Log(Base_Logger::Warning, "PRC model gives no geometry: " + why);
 }
 
 } // namespace internal

@@ -34,5 +34,10 @@ void PRCModelG_ProductStructureVisitorWithConverter::VisitLeave(const PRCSchema_
     myConverter->EndOccurrence(occurrence);
 }
 
+void PRCModelG_ProductStructureVisitorWithConverter::VisitLeave(const PRCSchema_ASM_ModelFile&)
+{
+    myConverter->ReportMissingGeometry();
+}
+
 } // namespace internal
 } // namespace morva

@@ -1,4 +1,4 @@
-// Reads a compressed tessellation (173) and decodes its mesh into vertex and triangle arrays.
+// Reads a compressed tessellation record (173) into its stored arrays.
 #include "reading/PRCRM_CompressedTessellation.hxx"
 
 #include "bitstream/PRCBase_ArrayReader.hxx"
@@ -9,72 +9,105 @@
 namespace morva {
 namespace internal {
 
-void PRCRM_CompressedTessellation::Read(PRCRM_EntityReader& reader, PRCSchema_TESS_Tessellation& t)
+namespace {
+using A = PRCBase_ArrayReader;
+// The origin array first appears in files of this authoring version.
+constexpr std::uint32_t OriginVersion = 7031;
+} // namespace
+
+std::size_t PRCRM_CompressedRecord::NumberOfReferences() const noexcept
 {
-    using A = PRCBase_ArrayReader;
+    return static_cast<std::size_t>(std::count(PointIsReference.begin(), PointIsReference.end(), true));
+}
+
+PRCRM_CompressedRecord PRCRM_CompressedTessellation::Read(PRCRM_EntityReader& reader)
+{
     PRCBase_BitReader& bits = reader.Bits();
-    t.IsCalculated = bits.ReadBoolean();
-    t.HasFaces = bits.ReadBoolean();
-    bits.ReadDouble(); // tolerance
-    if (reader.AuthoringVersion() >= 7031) {
-        for (int i = 0; i < 3; ++i) {
-            A::FloatAsBytes(bits);
+    PRCRM_CompressedRecord r;
+    r.IsCalculated = bits.ReadBoolean();
+    r.HasFaces = bits.ReadBoolean();
+    r.Tolerance = bits.ReadDouble();
+    r.HasOrigin = reader.AuthoringVersion() >= OriginVersion;
+    if (r.HasOrigin) {
+        for (double& c : r.Origin) {
+            c = A::FloatAsBytes(bits);
         }
     }
-    const auto points = A::CompressedIntegerArray(bits);
-    const auto edgeStatus = A::CharacterArray(bits, 2, -1, false);
-    t.TriangleFaces = A::CompressedIndiceArray(bits, -1);
-    const std::uint32_t referenceSize = bits.ReadUnsignedInteger();
-    const auto isReference = A::BoolArray(bits, referenceSize);
-    const auto references = static_cast<std::size_t>(std::count(isReference.begin(), isReference.end(), true));
-    A::CompressedIndiceArray(bits, references > 3 ? 1 : 0);
-    std::uint64_t faces = 0;
-    for (std::uint32_t f : t.TriangleFaces) {
-        faces = std::max<std::uint64_t>(faces, std::uint64_t(f) + 1);
+    r.Points = A::CompressedIntegerArray(bits);
+    r.EdgeStatus = A::CharacterArray(bits, 2, -1, false);
+    r.TriangleFaces = A::CompressedIndiceArray(bits, -1);
+    for (std::uint32_t f : r.TriangleFaces) {
+        r.NumberOfFaces = std::max(r.NumberOfFaces, f + 1);
     }
-    t.MustRecalculateNormals = bits.ReadBoolean();
-    if (t.MustRecalculateNormals) {
-        A::BoolArray(bits, faces);
-        t.CreaseAngle = bits.ReadDouble();
-        bits.ReadCharacter();
-    } else {
-        const unsigned angleBits = bits.ReadUnsignedCharacter();
-        A::BoolArray(bits, bits.ReadUnsignedInteger());
-        A::ShortArray(bits, angleBits);
-        A::BoolArray(bits, faces);
-    }
-    if (bits.ReadBoolean()) { // point colours
-        A::BoolArray(bits, faces);
+    r.PointIsReference = A::BoolArray(bits, bits.ReadUnsignedInteger());
+    // The is-compressed flag of the reference array is not stored: only more than three
+    // references are Huffman coded.
+    r.PointReferences = A::CompressedIndiceArray(bits, r.NumberOfReferences() > 3 ? 1 : 0);
+    ReadNormals(reader, r);
+    ReadColorsAndLines(reader, r);
+    ReadTexture(reader, r);
+    if (bits.ReadBoolean()) { // behaviours, not used
         A::CharacterArray(bits, 8, -1, false);
     }
-    if (bits.ReadBoolean()) { // several line attributes
-        A::BoolArray(bits, faces);
+    return r;
+}
+
+void PRCRM_CompressedTessellation::ReadNormals(PRCRM_EntityReader& reader, PRCRM_CompressedRecord& r)
+{
+    PRCBase_BitReader& bits = reader.Bits();
+    r.MustRecalculateNormals = bits.ReadBoolean();
+    if (r.MustRecalculateNormals) {
+        // One flag per triangle: whether its computed normal is the reverse of its winding.
+        r.NormalIsReversed = A::BoolArray(bits, r.NumberOfTriangles());
+        r.CreaseAngle = bits.ReadDouble();
+        bits.ReadCharacter(); // recalculation flags, unused by writers
+        return;
     }
-    A::ShortArray(bits, 16);
-    if (!bits.ReadBoolean()) { // texture
-        const std::uint32_t words = bits.ReadCount(1);
-        for (std::uint32_t i = 0; i < words; ++i) {
-            bits.ReadUnsignedInteger();
-        }
-        bits.ReadUnsignedInteger();
-        const std::uint32_t refs = bits.ReadCount(5);
-        for (std::uint32_t i = 0; i < refs; ++i) {
-            A::NumberOfBitsThenUnsignedInteger(bits);
-        }
-        bits.ReadDouble();
-        const std::uint32_t parameters = bits.ReadCount(32);
-        for (std::uint32_t i = 0; i < parameters; ++i) {
-            A::FloatAsBytes(bits);
-        }
-        if (!bits.ReadBoolean()) {
-            A::BoolArray(bits, faces);
-        }
+    r.NormalAngleBits = bits.ReadUnsignedCharacter();
+    r.NormalBinaryData = A::BoolArray(bits, bits.ReadUnsignedInteger());
+    r.NormalAngles = A::ShortArray(bits, r.NormalAngleBits);
+    r.IsFacePlanar = A::BoolArray(bits, r.NumberOfFaces);
+}
+
+void PRCRM_CompressedTessellation::ReadColorsAndLines(PRCRM_EntityReader& reader, PRCRM_CompressedRecord& r)
+{
+    PRCBase_BitReader& bits = reader.Bits();
+    r.HasPointColors = bits.ReadBoolean();
+    if (r.HasPointColors) {
+        A::BoolArray(bits, r.NumberOfFaces); // which faces carry colours
+        r.PointColors = A::CharacterArray(bits, 8, -1, false);
     }
-    if (bits.ReadBoolean()) {
-        A::CharacterArray(bits, 8, -1, false);
+    r.HasMultipleLineAttributes = bits.ReadBoolean();
+    if (r.HasMultipleLineAttributes) {
+        r.MultipleLineAttributeOnFace = A::BoolArray(bits, r.NumberOfFaces);
     }
-    (void)points;
-    (void)edgeStatus;
+    r.LineAttributes = A::ShortArray(bits, 16);
+}
+
+void PRCRM_CompressedTessellation::ReadTexture(PRCRM_EntityReader& reader, PRCRM_CompressedRecord& r)
+{
+    PRCBase_BitReader& bits = reader.Bits();
+    r.HasTexture = !bits.ReadBoolean();
+    if (!r.HasTexture) {
+        return;
+    }
+    // Texture coordinates are read through, not decoded: a block of raw 32-bit words and the
+    // bits used in the last one, the references, the tolerance and the parameters.
+    const std::uint32_t words = bits.ReadCount(32);
+    bits.SkipBits(std::uint64_t(words) * 32);
+    bits.ReadUnsignedInteger();
+    const std::uint32_t references = bits.ReadCount(5);
+    for (std::uint32_t i = 0; i < references; ++i) {
+        A::NumberOfBitsThenUnsignedInteger(bits);
+    }
+    bits.ReadDouble();
+    const std::uint32_t parameters = bits.ReadCount(32);
+    for (std::uint32_t i = 0; i < parameters; ++i) {
+        A::FloatAsBytes(bits);
+    }
+    if (!bits.ReadBoolean()) { // not all faces textured: one flag per face
+        A::BoolArray(bits, r.NumberOfFaces);
+    }
 }
 
 } // namespace internal

@@ -362,79 +362,67 @@ void PRCRM_EntityReader::SkipEntityReference()
 
 void PRCRM_EntityReader::SkipMarkupData()
 {
-    std::uint32_t count = myBits.ReadCount(1);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        ExpectType(T::MISC_MarkupLinkedItem, "a markup linked item");
-        SkipContentEntityReference();
-        if (myBits.ReadBoolean()) {
-            SkipReferenceData();
-        }
-        myBits.SkipBits(4);
-        myBits.SkipUserData();
+    ReadEach(1, [&](std::uint32_t) { SkipMarkupLinkedItem(); });
+    ReadEach(1, [&](std::uint32_t) { SkipLeader(); });
+    ReadEach(1, [&](std::uint32_t) { SkipMarkup(); });
+    ReadEach(1, [&](std::uint32_t) { SkipAnnotationEntity(0); });
+}
+
+void PRCRM_EntityReader::SkipMarkupLinkedItem()
+{
+    ExpectType(T::MISC_MarkupLinkedItem, "a markup linked item");
+    SkipContentEntityReference();
+    if (myBits.ReadBoolean()) { // the markup it belongs to
+        SkipReferenceData();
     }
-    count = myBits.ReadCount(1);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        ExpectType(T::MKP_Leader, "a leader");
-        ReadBaseWithGraphics();
-        if (myBits.ReadBoolean()) {
-            SkipReferenceOnPRCBase();
-        }
-        if (myBits.ReadBoolean()) {
-            SkipReferenceOnPRCBase();
-        }
-        myBits.ReadUnsignedInteger();
-        myBits.SkipUserData();
+    myBits.SkipBits(4); // show, delete, leader delete, leader show control flags
+    myBits.SkipUserData();
+}
+
+void PRCRM_EntityReader::SkipLeader()
+{
+    ExpectType(T::MKP_Leader, "a leader");
+    ReadBaseWithGraphics();
+    if (myBits.ReadBoolean()) { // next leader
+        SkipReferenceOnPRCBase();
     }
-    count = myBits.ReadCount(1);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        ExpectType(T::MKP_Markup, "a markup");
-        ReadBaseWithGraphics();
-        myBits.ReadUnsignedInteger();
-        myBits.ReadUnsignedInteger();
-        std::uint32_t links = myBits.ReadCount(1);
-        for (std::uint32_t l = 0; l < links; ++l) {
-            SkipReferenceOnPRCBase();
-        }
-        links = myBits.ReadCount(1);
-        for (std::uint32_t l = 0; l < links; ++l) {
-            SkipReferenceOnPRCBase();
-        }
-        myBits.ReadUnsignedInteger();
-        ReadSchemaData(T::MKP_Markup);
-        myBits.SkipUserData();
+    if (myBits.ReadBoolean()) { // previous leader
+        SkipReferenceOnPRCBase();
     }
-    count = myBits.ReadCount(1);
-    // Annotation entities: items, sets of entities, references.
-    struct Local
-    {
-        static void Annotation(PRCRM_EntityReader& r, int depth)
-        {
-            if (depth > MaxNesting) {
-                r.Bits().Fail("expected annotation sets nested at most 64 deep, found deeper");
-            }
-            const std::uint32_t type = r.ReadType();
-            r.ReadBaseWithGraphics();
-            if (type == T::MKP_AnnotationItem) {
-                r.SkipReferenceOnPRCBase();
-            } else if (type == T::MKP_AnnotationSet) {
-                const std::uint32_t n = r.Bits().ReadCount(1);
-                for (std::uint32_t k = 0; k < n; ++k) {
-                    Annotation(r, depth + 1);
-                }
-            } else if (type == T::MKP_AnnotationReference) {
-                const std::uint32_t n = r.Bits().ReadCount(1);
-                for (std::uint32_t k = 0; k < n; ++k) {
-                    r.SkipReferenceOnPRCBase();
-                }
-            } else {
-                r.UnknownType(type, "an annotation entity (504-506)");
-            }
-            r.Bits().SkipUserData();
-        }
-    };
-    for (std::uint32_t i = 0; i < count; ++i) {
-        Local::Annotation(*this, 0);
+    myBits.ReadUnsignedInteger(); // tessellation
+    myBits.SkipUserData();
+}
+
+void PRCRM_EntityReader::SkipMarkup()
+{
+    ExpectType(T::MKP_Markup, "a markup");
+    ReadBaseWithGraphics();
+    myBits.ReadUnsignedInteger(); // type
+    myBits.ReadUnsignedInteger(); // sub-type
+    ReadEach(1, [&](std::uint32_t) { SkipReferenceOnPRCBase(); }); // linked items
+    ReadEach(1, [&](std::uint32_t) { SkipReferenceOnPRCBase(); }); // leaders
+    myBits.ReadUnsignedInteger();                                   // tessellation
+    ReadSchemaData(T::MKP_Markup);
+    myBits.SkipUserData();
+}
+
+void PRCRM_EntityReader::SkipAnnotationEntity(int depth)
+{
+    if (depth > MaxNesting) {
+        myBits.Fail("expected annotation sets nested at most " + std::to_string(MaxNesting) + " deep, found deeper");
     }
+    const std::uint32_t type = ReadType();
+    ReadBaseWithGraphics();
+    if (type == T::MKP_AnnotationItem) {
+        SkipReferenceOnPRCBase();
+    } else if (type == T::MKP_AnnotationSet) {
+        ReadEach(1, [&](std::uint32_t) { SkipAnnotationEntity(depth + 1); });
+    } else if (type == T::MKP_AnnotationReference) {
+        ReadEach(1, [&](std::uint32_t) { SkipReferenceOnPRCBase(); });
+    } else {
+        UnknownType(type, "an annotation entity (504-506)");
+    }
+    myBits.SkipUserData();
 }
 
 void PRCRM_EntityReader::SkipPlane()
@@ -545,35 +533,49 @@ void PRCRM_EntityReader::SkipView()
 void PRCRM_EntityReader::SkipTessMarkup()
 {
     ExpectType(T::TESS_Markup, "a markup tessellation");
-    myBits.ReadBoolean();
+    SkipTessMarkupContent();
+}
+
+void PRCRM_EntityReader::SkipTessMarkupContent()
+{
+    myBits.ReadBoolean(); // is calculated
     ReadDoubles(myBits.ReadUnsignedInteger());
     ReadUnsignedIntegers(myBits.ReadUnsignedInteger());
     const std::uint32_t texts = myBits.ReadCount(1);
     for (std::uint32_t i = 0; i < texts; ++i) {
         myBits.ReadString();
     }
-    myBits.ReadString();
-    myBits.ReadCharacter();
+    myBits.ReadString();    // label
+    myBits.ReadCharacter(); // behaviour
 }
 
-void PRCRM_EntityReader::SkipVertexColors(std::uint64_t numberOfColors, bool isWire)
+std::vector<float> PRCRM_EntityReader::ReadVertexColors(std::uint64_t numberOfColors, bool isWire,
+                                                        std::uint64_t numberOfSegments)
 {
     const bool rgba = myBits.ReadBoolean();
-    if (isWire) {
-        myBits.ReadBoolean(); // segment colours
+    if (isWire && myBits.ReadBoolean()) {
+        // One colour per segment rather than per point.
+        numberOfColors = numberOfSegments;
     }
     const bool optimised = myBits.ReadBoolean();
+    std::vector<float> colors;
     if (optimised || numberOfColors == 0) {
-        return;
+        return colors;
     }
-    const unsigned colorBits = rgba ? 32 : 24;
+    const unsigned components = rgba ? 4 : 3;
+    // The first colour, then per further colour a bit: set means "same as the previous".
     myBits.CheckCount(numberOfColors - 1, 1);
-    myBits.SkipBits(colorBits);
-    for (std::uint64_t i = 1; i < numberOfColors; ++i) {
-        if (!myBits.ReadBoolean()) {
-            myBits.SkipBits(colorBits);
+    colors.reserve(static_cast<std::size_t>(numberOfColors) * 4);
+    float current[4] = {0, 0, 0, 1};
+    for (std::uint64_t i = 0; i < numberOfColors; ++i) {
+        if (i == 0 || !myBits.ReadBoolean()) {
+            for (unsigned c = 0; c < components; ++c) {
+                current[c] = static_cast<float>(myBits.ReadUnsignedCharacter()) / 255.0f;
+            }
         }
+        colors.insert(colors.end(), current, current + 4);
     }
+    return colors;
 }
 
 } // namespace internal

@@ -34,6 +34,16 @@ public:
     void SetSchema(const PRCRM_SchemaInterpreter& schema) { myInterpreter = schema; }
 
     std::uint32_t ReadType() { return myBits.ReadUnsignedInteger(); }
+    // A count (bounded by the bits left, each element taking at least the given number of
+    // bits), then `read(i)` for each element.
+    template <typename Read>
+    void ReadEach(unsigned minimumBitsPerElement, Read&& read)
+    {
+        const std::uint32_t count = myBits.ReadCount(minimumBitsPerElement);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            read(i);
+        }
+    }
     void ExpectType(std::uint32_t expected, const char* what);
     [[noreturn]] void UnknownType(std::uint32_t found, const char* where) const;
 
@@ -64,6 +74,10 @@ public:
 
     // Read and dropped.
     void SkipMarkupData();
+    void SkipMarkupLinkedItem();
+    void SkipLeader();
+    void SkipMarkup();
+    void SkipAnnotationEntity(int depth);
     void SkipView();
     void SkipFilter();
     void SkipEntityReference();
@@ -73,7 +87,12 @@ public:
     void SkipContentEntityReference();
     void SkipPlane();
     void SkipTessMarkup();
-    void SkipVertexColors(std::uint64_t numberOfColors, bool isWire);
+    // A markup tessellation after its type.
+    void SkipTessMarkupContent();
+    // Vertex colours of a face or wire: `numberOfColors` RGBA values (0..1), four floats
+    // each (a wire may instead colour its `numberOfSegments` segments), or none when the
+    // writer left them out.
+    std::vector<float> ReadVertexColors(std::uint64_t numberOfColors, bool isWire, std::uint64_t numberOfSegments = 0);
 
 private:
     PRCBase_BitReader& myBits;

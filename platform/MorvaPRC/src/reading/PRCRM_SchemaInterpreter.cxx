@@ -3,6 +3,7 @@
 
 #include "bitstream/PRCBase_BitReader.hxx"
 
+#include <map>
 #include <string>
 
 namespace morva {
@@ -23,11 +24,17 @@ enum Token : std::uint32_t {
     Extent1D = 9,
     Extent2D = 10,
     Extent3D = 11,
+    For = 15,
+    SimpleFor = 16,
     If = 17,
     Else = 18,
     BlockStart = 19,
     BlockVersion = 20,
     BlockEnd = 21,
+    ValueDeclare = 22,
+    ValueSet = 23,
+    ValueDeclareAndSet = 24,
+    Value = 25,
     ValueConstant = 26,
     OperatorMult = 29,
     OperatorNeq = 38,
@@ -36,6 +43,8 @@ enum Token : std::uint32_t {
 };
 
 constexpr int MaxCallDepth = 16;
+// Loop bodies run at most this many times in one program: a count beyond it is damage.
+constexpr std::uint64_t MaxIterations = 1u << 20;
 constexpr int MaxNesting = 256; // blocks, conditions and operators inside one program
 
 } // namespace
@@ -49,6 +58,8 @@ struct PRCRM_SchemaInterpreter::Context
     std::size_t Pos = 0;
     int Depth = 0;
     int Nesting = 0;
+    std::map<std::uint32_t, double> Variables;
+    std::uint64_t Iterations = 0;
 
     // Counts one level of nesting for the lifetime of the guard.
     struct Nest
@@ -120,6 +131,10 @@ double PRCRM_SchemaInterpreter::Expression(Context& c, bool execute)
     if (token == ValueConstant) {
         return static_cast<double>(c.Next());
     }
+    if (token == Value) {
+        const auto found = c.Variables.find(c.Next());
+        return found != c.Variables.end() ? found->second : 0.0;
+    }
     if (token <= DataInteger) {
         if (!execute) {
             return 0.0;
@@ -184,7 +199,7 @@ void PRCRM_SchemaInterpreter::Statement(Context& c, bool execute)
         if (c.Depth >= MaxCallDepth) {
             c.Bits.Fail("expected schema calls nested at most " + std::to_string(MaxCallDepth) + " deep, found deeper");
         }
-        Context inner{c.Self, c.Bits, c.AuthoringVersion, &found->second, 0, c.Depth + 1, 0};
+        Context inner{c.Self, c.Bits, c.AuthoringVersion, &found->second, 0, c.Depth + 1, 0, {}, 0};
         while (inner.Pos < inner.Program->size()) {
             Statement(inner, true);
         }
@@ -212,10 +227,51 @@ void PRCRM_SchemaInterpreter::Statement(Context& c, bool execute)
         c.Next();
         return;
     }
+    case ValueDeclare: c.Next(); return;
+    case ValueSet:
+    case ValueDeclareAndSet: {
+        const std::uint32_t variable = c.Next();
+        const double value = Expression(c, execute);
+        if (execute) {
+            c.Variables[variable] = value;
+        }
+        return;
+    }
+    case For:
+    case SimpleFor: {
+        // The count: an expression, or an integer read from the data.
+        double count = 0.0;
+        if (token == For) {
+            count = Expression(c, execute);
+        } else if (execute) {
+            count = c.Bits.ReadInteger();
+        }
+        Loop(c, execute, count);
+        return;
+    }
     case Ignore1:
     case Ignore2: c.Next(); return;
     default:
         c.Bits.Fail("expected a schema statement the reader evaluates, found token " + std::to_string(token));
+    }
+}
+
+void PRCRM_SchemaInterpreter::Loop(Context& c, bool execute, double count)
+{
+    const std::size_t body = c.Pos;
+    if (!execute || !(count >= 1.0)) {
+        Statement(c, false); // passes over the body
+        return;
+    }
+    if (count > double(MaxIterations) || c.Iterations + std::uint64_t(count) > MaxIterations) {
+        c.Bits.Fail("expected a schema loop of at most " + std::to_string(MaxIterations) + " iterations, found " +
+                    std::to_string(count));
+    }
+    const auto times = static_cast<std::uint64_t>(count);
+    c.Iterations += times;
+    for (std::uint64_t i = 0; i < times; ++i) {
+        c.Pos = body;
+        Statement(c, true);
     }
 }
 
@@ -225,7 +281,7 @@ void PRCRM_SchemaInterpreter::Run(std::uint32_t type, PRCBase_BitReader& bits, s
     if (found == myPrograms.end() || found->second.empty()) {
         return;
     }
-    Context c{*this, bits, authoringVersion, &found->second, 0, 0, 0};
+    Context c{*this, bits, authoringVersion, &found->second, 0, 0, 0, {}, 0};
     while (c.Pos < c.Program->size()) {
         Statement(c, true);
     }

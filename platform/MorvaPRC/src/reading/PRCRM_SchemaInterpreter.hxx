@@ -33,6 +33,8 @@ private:
     struct Context;
     static void Statement(Context& c, bool execute);
     static double Expression(Context& c, bool execute);
+    // Runs the statement at the current token `count` times (or passes over it).
+    static void Loop(Context& c, bool execute, double count);
     static void ReadData(Context& c, std::uint32_t token);
 
     std::map<std::uint32_t, std::vector<std::uint32_t>> myPrograms;

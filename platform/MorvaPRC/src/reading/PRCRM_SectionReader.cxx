@@ -1,9 +1,8 @@
 // Reads the sections of a PRC file structure (globals, tree, tessellation) and the model file.
 #include "reading/PRCRM_SectionReader.hxx"
 
-#include "reading/PRCRM_CompressedTessellation.hxx"
 #include "reading/PRCRM_EntityReader.hxx"
-#include "reading/PRCRM_TessellationExpander.hxx"
+#include "reading/PRCRM_TessellationReader.hxx"
 
 namespace morva {
 namespace internal {
@@ -122,118 +121,126 @@ void PRCRM_SectionReader::ReadFillPattern(PRCRM_EntityReader& reader)
     }
 }
 
+void PRCRM_SectionReader::ReadFontKeysSameFont(PRCRM_EntityReader& reader)
+{
+    PRCBase_BitReader& bits = reader.Bits();
+    bits.ReadString();          // font name
+    bits.ReadUnsignedInteger(); // character set
+    reader.ReadEach(9, [&](std::uint32_t) {
+        bits.ReadUnsignedInteger(); // font size
+        bits.ReadCharacter();       // attributes
+    });
+}
+
+PRCSchema_GRAPH_RgbColor PRCRM_SectionReader::ReadRgbColor(PRCRM_EntityReader& reader)
+{
+    PRCBase_BitReader& bits = reader.Bits();
+    PRCSchema_GRAPH_RgbColor color;
+    color.Red = bits.ReadDouble();
+    color.Green = bits.ReadDouble();
+    color.Blue = bits.ReadDouble();
+    return color;
+}
+
+void PRCRM_SectionReader::ReadPicture(PRCRM_EntityReader& reader)
+{
+    PRCBase_BitReader& bits = reader.Bits();
+    reader.ExpectType(T::GRAPH_Picture, "a picture");
+    reader.ReadBase();
+    bits.ReadUnsignedInteger(); // format
+    bits.ReadUnsignedInteger(); // uncompressed file index
+    bits.ReadUnsignedInteger(); // pixel width
+    bits.ReadUnsignedInteger(); // pixel height
+}
+
+PRCSchema_GRAPH_Material PRCRM_SectionReader::ReadMaterial(PRCRM_EntityReader& reader)
+{
+    PRCBase_BitReader& bits = reader.Bits();
+    PRCSchema_GRAPH_Material material;
+    material.Type = reader.ReadType();
+    material.Name = reader.ReadRefBase();
+    if (material.Type == T::GRAPH_Material) {
+        material.BiasedAmbientIndex = bits.ReadUnsignedInteger();
+        material.BiasedDiffuseIndex = bits.ReadUnsignedInteger();
+        material.BiasedEmissiveIndex = bits.ReadUnsignedInteger();
+        material.BiasedSpecularIndex = bits.ReadUnsignedInteger();
+        material.Shininess = bits.ReadDouble();
+        material.AmbientAlpha = bits.ReadDouble();
+        material.DiffuseAlpha = bits.ReadDouble();
+        material.EmissiveAlpha = bits.ReadDouble();
+        material.SpecularAlpha = bits.ReadDouble();
+    } else if (material.Type == T::GRAPH_TextureApplication) {
+        material.BiasedTextureMaterialIndex = bits.ReadUnsignedInteger();
+        bits.ReadUnsignedInteger(); // next texture
+        bits.ReadUnsignedInteger(); // UV coordinates index
+        bits.ReadUnsignedInteger(); // texture definition
+    } else {
+        reader.UnknownType(material.Type, "a material (702 or 711)");
+    }
+    reader.ReadSchemaData(material.Type);
+    return material;
+}
+
+void PRCRM_SectionReader::ReadLinePattern(PRCRM_EntityReader& reader)
+{
+    PRCBase_BitReader& bits = reader.Bits();
+    reader.ExpectType(T::GRAPH_LinePattern, "a line pattern");
+    reader.ReadRefBase();
+    reader.ReadDoubles(bits.ReadUnsignedInteger()); // lengths
+    bits.ReadDouble();                              // phase
+    bits.ReadBoolean();                             // in model space
+}
+
+PRCSchema_GRAPH_Style PRCRM_SectionReader::ReadStyle(PRCRM_EntityReader& reader)
+{
+    PRCBase_BitReader& bits = reader.Bits();
+    reader.ExpectType(T::GRAPH_Style, "a style");
+    PRCSchema_GRAPH_Style style;
+    style.Name = reader.ReadRefBase();
+    style.LineWidth = bits.ReadDouble();
+    style.IsVPicture = bits.ReadBoolean();
+    style.BiasedPatternIndex = bits.ReadUnsignedInteger();
+    style.IsMaterial = bits.ReadBoolean();
+    style.BiasedColorIndex = bits.ReadUnsignedInteger();
+    style.HasTransparency = bits.ReadBoolean();
+    if (style.HasTransparency) {
+        style.Transparency = bits.ReadUnsignedCharacter();
+    }
+    // Additional rendering parameters, each optional: not used.
+    for (int extra = 0; extra < 3; ++extra) {
+        if (bits.ReadBoolean()) {
+            bits.ReadCharacter();
+        }
+    }
+    reader.ReadSchemaData(T::GRAPH_Style);
+    return style;
+}
+
 void PRCRM_SectionReader::ReadGlobals(PRCRM_EntityReader& reader, PRCSchema_ASM_FileStructure& fs)
 {
     PRCBase_BitReader& bits = reader.Bits();
     reader.ReadSchema();
     reader.ExpectType(T::ASM_FileStructureGlobals, "the file-structure globals");
     reader.ReadBase();
-    const std::uint32_t files = bits.ReadCount(4);
-    for (std::uint32_t i = 0; i < files; ++i) {
-        reader.ReadUniqueId();
-    }
+    reader.ReadEach(4, [&](std::uint32_t) { reader.ReadUniqueId(); }); // referenced file structures
     fs.TessellationChordRatio = bits.ReadDouble();
     fs.TessellationAngle = bits.ReadDouble();
-    // Font helper.
-    bits.ReadString();
-    const std::uint32_t fonts = bits.ReadCount(3);
-    for (std::uint32_t i = 0; i < fonts; ++i) {
-        bits.ReadString();
-        bits.ReadUnsignedInteger();
-        const std::uint32_t keys = bits.ReadCount(9);
-        for (std::uint32_t k = 0; k < keys; ++k) {
-            bits.ReadUnsignedInteger();
-            bits.ReadCharacter();
-        }
-    }
-    const std::uint32_t colors = bits.ReadCount(6);
-    fs.Colors.reserve(colors);
-    for (std::uint32_t i = 0; i < colors; ++i) {
-        PRCSchema_GRAPH_RgbColor color;
-        color.Red = bits.ReadDouble();
-        color.Green = bits.ReadDouble();
-        color.Blue = bits.ReadDouble();
-        fs.Colors.push_back(color);
-    }
-    const std::uint32_t pictures = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < pictures; ++i) {
-        reader.ExpectType(T::GRAPH_Picture, "a picture");
-        reader.ReadBase();
-        bits.ReadUnsignedInteger();
-        bits.ReadUnsignedInteger();
-        bits.ReadUnsignedInteger();
-        bits.ReadUnsignedInteger();
+    bits.ReadString(); // font helper: the default font family
+    reader.ReadEach(3, [&](std::uint32_t) { ReadFontKeysSameFont(reader); });
+    reader.ReadEach(6, [&](std::uint32_t) { fs.Colors.push_back(ReadRgbColor(reader)); });
+    reader.ReadEach(8, [&](std::uint32_t) {
+        ReadPicture(reader);
         ++fs.NumberOfPictures;
-    }
-    const std::uint32_t textures = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < textures; ++i) {
+    });
+    reader.ReadEach(8, [&](std::uint32_t) {
         ReadTextureDefinition(reader);
         ++fs.NumberOfTextures;
-    }
-    const std::uint32_t materials = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < materials; ++i) {
-        PRCSchema_GRAPH_Material material;
-        material.Type = reader.ReadType();
-        material.Name = reader.ReadRefBase();
-        if (material.Type == T::GRAPH_Material) {
-            material.BiasedAmbientIndex = bits.ReadUnsignedInteger();
-            material.BiasedDiffuseIndex = bits.ReadUnsignedInteger();
-            material.BiasedEmissiveIndex = bits.ReadUnsignedInteger();
-            material.BiasedSpecularIndex = bits.ReadUnsignedInteger();
-            material.Shininess = bits.ReadDouble();
-            material.AmbientAlpha = bits.ReadDouble();
-            material.DiffuseAlpha = bits.ReadDouble();
-            material.EmissiveAlpha = bits.ReadDouble();
-            material.SpecularAlpha = bits.ReadDouble();
-        } else if (material.Type == T::GRAPH_TextureApplication) {
-            material.BiasedTextureMaterialIndex = bits.ReadUnsignedInteger();
-            bits.ReadUnsignedInteger();
-            bits.ReadUnsignedInteger();
-            bits.ReadUnsignedInteger();
-        } else {
-            reader.UnknownType(material.Type, "a material (702 or 711)");
-        }
-        reader.ReadSchemaData(material.Type);
-        fs.Materials.push_back(material);
-    }
-    const std::uint32_t patterns = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < patterns; ++i) {
-        reader.ExpectType(T::GRAPH_LinePattern, "a line pattern");
-        reader.ReadRefBase();
-        reader.ReadDoubles(bits.ReadUnsignedInteger());
-        bits.ReadDouble();
-        bits.ReadBoolean();
-    }
-    const std::uint32_t styles = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < styles; ++i) {
-        reader.ExpectType(T::GRAPH_Style, "a style");
-        PRCSchema_GRAPH_Style style;
-        style.Name = reader.ReadRefBase();
-        style.LineWidth = bits.ReadDouble();
-        style.IsVPicture = bits.ReadBoolean();
-        style.BiasedPatternIndex = bits.ReadUnsignedInteger();
-        style.IsMaterial = bits.ReadBoolean();
-        style.BiasedColorIndex = bits.ReadUnsignedInteger();
-        style.HasTransparency = bits.ReadBoolean();
-        if (style.HasTransparency) {
-            style.Transparency = bits.ReadUnsignedCharacter();
-        }
-        for (int extra = 0; extra < 3; ++extra) {
-            if (bits.ReadBoolean()) {
-                bits.ReadCharacter();
-            }
-        }
-        reader.ReadSchemaData(T::GRAPH_Style);
-        fs.Styles.push_back(style);
-    }
-    const std::uint32_t fills = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < fills; ++i) {
-        ReadFillPattern(reader);
-    }
-    const std::uint32_t systems = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < systems; ++i) {
-        fs.CoordinateSystems.push_back(reader.ReadRepresentationItem());
-    }
+    });
+    reader.ReadEach(8, [&](std::uint32_t) { fs.Materials.push_back(ReadMaterial(reader)); });
+    reader.ReadEach(8, [&](std::uint32_t) { ReadLinePattern(reader); });
+    reader.ReadEach(8, [&](std::uint32_t) { fs.Styles.push_back(ReadStyle(reader)); });
+    reader.ReadEach(8, [&](std::uint32_t) { ReadFillPattern(reader); });
+    reader.ReadEach(8, [&](std::uint32_t) { fs.CoordinateSystems.push_back(reader.ReadRepresentationItem()); });
     reader.ReadSchemaData(T::ASM_FileStructureGlobals);
     bits.SkipUserData();
     fs.GlobalsComplete = true;
@@ -246,15 +253,9 @@ PRCSchema_ASM_PartDefinition PRCRM_SectionReader::ReadPart(PRCRM_EntityReader& r
     PRCSchema_ASM_PartDefinition part;
     part.Name = reader.ReadBaseWithGraphics(part.HasGraphics, part.Graphics);
     reader.ReadVector(part.BoundingBox.data(), 6);
-    const std::uint32_t items = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < items; ++i) {
-        part.Items.push_back(reader.ReadRepresentationItem());
-    }
+    reader.ReadEach(8, [&](std::uint32_t) { part.Items.push_back(reader.ReadRepresentationItem()); });
     reader.SkipMarkupData();
-    const std::uint32_t views = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < views; ++i) {
-        reader.SkipView();
-    }
+    reader.ReadEach(8, [&](std::uint32_t) { reader.SkipView(); });
     reader.ReadSchemaData(T::ASM_PartDefinition);
     bits.SkipUserData();
     return part;
@@ -291,26 +292,14 @@ PRCSchema_ASM_ProductOccurrence PRCRM_SectionReader::ReadOccurrence(PRCRM_Entity
     if (occurrence.HasLocation) {
         reader.ReadTransformation(occurrence.Location);
     }
-    const std::uint32_t references = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < references; ++i) {
-        reader.SkipEntityReference();
-    }
+    reader.ReadEach(8, [&](std::uint32_t) { reader.SkipEntityReference(); });
     reader.SkipMarkupData();
-    const std::uint32_t views = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < views; ++i) {
-        reader.SkipView();
-    }
-    if (bits.ReadBoolean()) {
+    reader.ReadEach(8, [&](std::uint32_t) { reader.SkipView(); });
+    if (bits.ReadBoolean()) { // entity filter
         reader.SkipFilter();
     }
-    const std::uint32_t filters = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < filters; ++i) {
-        reader.SkipFilter();
-    }
-    const std::uint32_t scenes = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < scenes; ++i) {
-        reader.SkipSceneDisplayParameters();
-    }
+    reader.ReadEach(8, [&](std::uint32_t) { reader.SkipFilter(); });                 // display filters
+    reader.ReadEach(8, [&](std::uint32_t) { reader.SkipSceneDisplayParameters(); }); // scene parameters
     reader.ReadSchemaData(T::ASM_ProductOccurrence);
     bits.SkipUserData();
     return occurrence;
@@ -321,18 +310,16 @@ void PRCRM_SectionReader::ReadTree(PRCRM_EntityReader& reader, PRCSchema_ASM_Fil
     PRCBase_BitReader& bits = reader.Bits();
     reader.ExpectType(T::ASM_FileStructureTree, "the file-structure tree");
     reader.ReadBase();
-    const std::uint32_t parts = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < parts; ++i) {
+    reader.ReadEach(8, [&](std::uint32_t i) {
         fs.Parts.push_back(ReadPart(reader));
         fs.Parts.back().Index = i;
         fs.Parts.back().FileStructure = &fs;
-    }
-    const std::uint32_t occurrences = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < occurrences; ++i) {
+    });
+    reader.ReadEach(8, [&](std::uint32_t i) {
         fs.ProductOccurrences.push_back(ReadOccurrence(reader));
         fs.ProductOccurrences.back().Index = i;
         fs.ProductOccurrences.back().FileStructure = &fs;
-    }
+    });
     reader.ExpectType(T::ASM_FileStructure, "the file-structure internal data");
     reader.ReadBase();
     bits.ReadUnsignedInteger(); // next available index
@@ -343,103 +330,9 @@ void PRCRM_SectionReader::ReadTree(PRCRM_EntityReader& reader, PRCSchema_ASM_Fil
     fs.TreeComplete = true;
 }
 
-void PRCRM_SectionReader::ReadTess3D(PRCRM_EntityReader& reader, PRCSchema_TESS_Tessellation& t)
-{
-    PRCBase_BitReader& bits = reader.Bits();
-    t.IsCalculated = bits.ReadBoolean();
-    t.Coordinates = reader.ReadDoubles(bits.ReadUnsignedInteger());
-    t.HasFaces = bits.ReadBoolean();
-    if (reader.AuthoringVersion() >= 7039) {
-        t.HasLoops = bits.ReadBoolean();
-    }
-    if (reader.AuthoringVersion() >= 7047) {
-        t.MustRecalculateNormals = bits.ReadBoolean();
-        if (t.MustRecalculateNormals) {
-            bits.ReadCharacter();
-            t.CreaseAngle = bits.ReadDouble();
-        }
-    }
-    t.NormalCoordinates = reader.ReadDoubles(bits.ReadUnsignedInteger());
-    t.WireIndices = reader.ReadUnsignedIntegers(bits.ReadUnsignedInteger());
-    t.TriangulatedIndices = reader.ReadUnsignedIntegers(bits.ReadUnsignedInteger());
-    const std::uint32_t faces = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < faces; ++i) {
-        reader.ExpectType(T::TESS_Face, "a tessellation face");
-        PRCSchema_TESS_Face face;
-        face.LineAttributes = reader.ReadUnsignedIntegers(bits.ReadUnsignedInteger());
-        face.StartWire = bits.ReadUnsignedInteger();
-        face.SizesWire = reader.ReadUnsignedIntegers(bits.ReadUnsignedInteger());
-        face.UsedEntities = bits.ReadUnsignedInteger();
-        face.StartTriangulated = bits.ReadUnsignedInteger();
-        face.SizesTriangulated = reader.ReadUnsignedIntegers(bits.ReadUnsignedInteger());
-        face.NumberOfTextureCoordinateIndices = bits.ReadUnsignedInteger();
-        face.HasVertexColors = bits.ReadBoolean();
-        if (face.HasVertexColors) {
-            reader.SkipVertexColors(PRCRM_TessellationExpander::NumberOfFacePoints(face), false);
-        }
-        if (!face.LineAttributes.empty()) {
-            face.Behaviour = bits.ReadUnsignedInteger();
-        }
-        t.Faces.push_back(std::move(face));
-    }
-    t.TextureCoordinates = reader.ReadDoubles(bits.ReadUnsignedInteger());
-}
-
-void PRCRM_SectionReader::ReadWire(PRCRM_EntityReader& reader, PRCSchema_TESS_Tessellation& t)
-{
-    PRCBase_BitReader& bits = reader.Bits();
-    t.IsCalculated = bits.ReadBoolean();
-    t.Coordinates = reader.ReadDoubles(bits.ReadUnsignedInteger());
-    const std::uint32_t count = bits.ReadCount(1);
-    t.WireIndices.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        t.WireIndices.push_back(static_cast<std::uint32_t>(bits.ReadInteger()));
-    }
-    if (bits.ReadBoolean()) {
-        reader.SkipVertexColors(PRCRM_TessellationExpander::NumberOfWirePoints(t.WireIndices), true);
-    }
-}
-
 void PRCRM_SectionReader::ReadTessellations(PRCRM_EntityReader& reader, PRCSchema_ASM_FileStructure& fs)
 {
-    PRCBase_BitReader& bits = reader.Bits();
-    reader.ExpectType(T::ASM_FileStructureTessellation, "the file-structure tessellation");
-    reader.ReadBase();
-    const std::uint32_t count = bits.ReadCount(8);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        PRCSchema_TESS_Tessellation t;
-        t.Type = reader.ReadType();
-        switch (t.Type) {
-        case T::TESS_3D:
-            ReadTess3D(reader, t);
-            PRCRM_TessellationExpander::ExpandTess3D(t);
-            break;
-        case T::TESS_3D_Compressed: PRCRM_CompressedTessellation::Read(reader, t); break;
-        case T::TESS_3D_Wire:
-            ReadWire(reader, t);
-            PRCRM_TessellationExpander::ExpandWire(t);
-            break;
-        case T::TESS_Markup: {
-            // Markup tessellations are kept as placeholders so that later indices stay right.
-            bits.ReadBoolean();
-            reader.ReadDoubles(bits.ReadUnsignedInteger());
-            reader.ReadUnsignedIntegers(bits.ReadUnsignedInteger());
-            const std::uint32_t texts = bits.ReadCount(1);
-            for (std::uint32_t k = 0; k < texts; ++k) {
-                bits.ReadString();
-            }
-            bits.ReadString();
-            bits.ReadCharacter();
-            break;
-        }
-        default: reader.UnknownType(t.Type, "a tessellation (172, 173, 175 or 176)");
-        }
-        reader.ReadSchemaData(t.Type);
-        fs.Tessellations.push_back(std::move(t));
-    }
-    reader.ReadSchemaData(T::ASM_FileStructureTessellation);
-    bits.SkipUserData();
-    fs.TessellationComplete = true;
+    PRCRM_TessellationReader::ReadSection(reader, fs);
 }
 
 void PRCRM_SectionReader::ReadModelFile(PRCRM_EntityReader& reader, PRCSchema_ASM_ModelFile& modelFile,
@@ -451,14 +344,13 @@ void PRCRM_SectionReader::ReadModelFile(PRCRM_EntityReader& reader, PRCSchema_AS
     modelFile.Name = reader.ReadBase();
     modelFile.UnitFromCADFile = bits.ReadBoolean();
     modelFile.Unit = bits.ReadDouble();
-    const std::uint32_t roots = bits.ReadCount(6);
-    for (std::uint32_t i = 0; i < roots; ++i) {
+    reader.ReadEach(6, [&](std::uint32_t) {
         PRCSchema_ASM_RootReference root;
         root.FileStructure = reader.ReadUniqueId();
         root.BiasedRootIndex = bits.ReadUnsignedInteger();
         root.IsActive = bits.ReadBoolean();
         modelFile.Roots.push_back(root);
-    }
+    });
     for (std::size_t i = 0; i < numberOfFileStructures; ++i) {
         bits.ReadUnsignedInteger();
     }

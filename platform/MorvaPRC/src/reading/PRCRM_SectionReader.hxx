@@ -26,13 +26,18 @@ public:
                               std::size_t numberOfFileStructures);
 
 private:
+    // Globals, one function per structure.
+    static void ReadFontKeysSameFont(PRCRM_EntityReader& reader);
+    static PRCSchema_GRAPH_RgbColor ReadRgbColor(PRCRM_EntityReader& reader);
+    static void ReadPicture(PRCRM_EntityReader& reader);
+    static PRCSchema_GRAPH_Material ReadMaterial(PRCRM_EntityReader& reader);
+    static void ReadLinePattern(PRCRM_EntityReader& reader);
+    static PRCSchema_GRAPH_Style ReadStyle(PRCRM_EntityReader& reader);
     static void ReadTextureDefinition(PRCRM_EntityReader& reader);
     static void ReadTransformation2D(PRCRM_EntityReader& reader);
     static void ReadFillPattern(PRCRM_EntityReader& reader);
     static PRCSchema_ASM_PartDefinition ReadPart(PRCRM_EntityReader& reader);
     static PRCSchema_ASM_ProductOccurrence ReadOccurrence(PRCRM_EntityReader& reader);
-    static void ReadTess3D(PRCRM_EntityReader& reader, PRCSchema_TESS_Tessellation& tessellation);
-    static void ReadWire(PRCRM_EntityReader& reader, PRCSchema_TESS_Tessellation& tessellation);
 };
 
 } // namespace internal

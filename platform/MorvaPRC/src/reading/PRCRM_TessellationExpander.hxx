@@ -15,14 +15,17 @@ class PRCRM_TessellationExpander
 public:
     // Points described by a face's triangulated sizes (the count of its vertex colours).
     static std::uint64_t NumberOfFacePoints(const PRCSchema_TESS_Face& face);
-    // Points listed by a wire index array.
-    static std::uint64_t NumberOfWirePoints(const std::vector<std::uint32_t>& wireIndices);
+    // Points listed by a wire index array, and the number of wires when asked.
+    static std::uint64_t NumberOfWirePoints(const std::vector<std::uint32_t>& wireIndices,
+                                            std::uint64_t* numberOfWires = nullptr);
 
-    // Fills Positions, Normals and Triangles from the stored arrays and faces. A corner with
-    // its own normal becomes its own vertex (deduplicated by vertex and normal). Raises
-    // BaseError_InvalidData for indices outside the arrays.
+    // Fills Positions, Normals, Triangles and (when faces store them) VertexColors from the
+    // stored arrays and faces. A corner with its own normal or colour becomes its own vertex
+    // (deduplicated by vertex, normal and colour). Raises BaseError_InvalidData for indices
+    // outside the arrays.
     static void ExpandTess3D(PRCSchema_TESS_Tessellation& tessellation);
-    // Fills Positions and Polylines of a wire tessellation.
+    // Fills Positions, Polylines and VertexColors of a wire tessellation; a wire without
+    // indices is one polyline through its points in order.
     static void ExpandWire(PRCSchema_TESS_Tessellation& tessellation);
 };
 
