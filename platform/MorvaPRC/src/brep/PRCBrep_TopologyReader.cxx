@@ -27,12 +27,14 @@ std::int8_t Sense(std::int8_t stored)
     return stored == 0 ? std::int8_t(-1) : std::int8_t(1);
 }
 
-bool NeedsGeometry(const PRCSchema_RI_RepresentationItem& item)
+// An item needs its B-rep when it has no tessellation that was read.
+bool NeedsGeometry(const PRCSchema_ASM_FileStructure& fs, const PRCSchema_RI_RepresentationItem& item)
 {
-    if (item.HasExactGeometry && item.BiasedTessellationIndex == 0) {
+    if (item.HasExactGeometry && fs.Tessellation(item.BiasedTessellationIndex) == nullptr) {
         return true;
     }
-    return std::any_of(item.Items.begin(), item.Items.end(), NeedsGeometry);
+    return std::any_of(item.Items.begin(), item.Items.end(),
+                       [&](const PRCSchema_RI_RepresentationItem& child) { return NeedsGeometry(fs, child); });
 }
 
 } // namespace
@@ -40,8 +42,10 @@ bool NeedsGeometry(const PRCSchema_RI_RepresentationItem& item)
 bool PRCBrep_TopologyReader::IsNeeded(const PRCSchema_ASM_FileStructure& fileStructure)
 {
     for (const auto& part : fileStructure.Parts) {
-        if (std::any_of(part.Items.begin(), part.Items.end(), NeedsGeometry)) {
-            return true;
+        for (const auto& item : part.Items) {
+            if (NeedsGeometry(fileStructure, item)) {
+                return true;
+            }
         }
     }
     return false;
