@@ -414,7 +414,8 @@ TEST(PRCBrep_Meshing, BrepOnlyCorpusFilesGiveTriangles)
 {
     const char* files[] = {"prc/prc-db/ring-6-prc.stream-7.prc", "prc/prc-db/test.stream-7.prc",
                            "prc/prc-db/winch_pf53103s-c1.prc",
-                           "prc/prc-db/Asymptote_The_Vector_Graphics_Language.stream-1010.prc"};
+                           "prc/prc-db/Asymptote_The_Vector_Graphics_Language.stream-1010.prc",
+                           "prc/prc-db/Component_View_2_23_17.stream-462.prc"};
     for (const char* file : files) {
         SCOPED_TRACE(file);
         PRC_READ_SAMPLE_OR_SKIP(bytes, file);

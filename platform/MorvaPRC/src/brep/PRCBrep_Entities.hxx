@@ -102,7 +102,8 @@ struct PRCBrep_Surface;
 // NURBS: Degree, IsRational, Points (Dimension values per point, the weight last when
 // rational), Knots; polyline: Points; composite: Curves with Senses, IsClosed;
 // on-surface: Curves = {uv curve}, Surface; transform: Curves = {base}, Function;
-// offset: Curves = {base}, Values = {normal x, y, z, offset}.
+// offset: Curves = {base}, Values = {normal x, y, z, offset}; intersection and blend
+// boundary: Points = start limit, crossing points, end limit.
 struct PRCBrep_Curve
 {
     std::uint32_t Type = 0;

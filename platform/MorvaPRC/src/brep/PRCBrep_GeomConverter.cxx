@@ -328,7 +328,9 @@ bool CurvePieces(const PRCBrep_Curve& curve, Pieces<D>& pieces, std::string& why
             return false;
         }
         break;
-    case T::CRV_PolyLine: {
+    case T::CRV_PolyLine:
+    case T::CRV_Intersection:     // a polyline through its crossing points
+    case T::CRV_Blend02Boundary: { // likewise
         std::vector<typename CurveSpace<D>::Point> points;
         for (std::size_t i = 0; i + D <= curve.Points.size(); i += D) {
             points.push_back(CurveSpace<D>::At(&curve.Points[i], 1.0));
