@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -213,9 +214,11 @@ struct PRCBrep_Context
 struct PRCBrep_ExactGeometry
 {
     std::vector<PRCBrep_Context> Contexts;
-    // Meshes made so far, by (context, body): a part used many times is meshed once.
+    // Meshes made so far, by (context, body): a part used many times is meshed once. The lock
+    // lets conversions of the same parsed model run at the same time.
     mutable std::map<std::pair<std::uint32_t, std::uint32_t>, std::shared_ptr<const PRCSchema_TESS_Tessellation>>
         Meshes;
+    mutable std::mutex MeshesLock;
 
     // Null when the representation item's indices name nothing that was read.
     const PRCBrep_Body* Body(std::uint32_t contextIndex, std::uint32_t bodyIndex) const noexcept

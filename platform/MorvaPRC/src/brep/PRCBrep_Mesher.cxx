@@ -230,6 +230,7 @@ std::shared_ptr<const PRCSchema_TESS_Tessellation> PRCBrep_Mesher::MeshItem(cons
         return nullptr;
     }
     const PRCBrep_ExactGeometry& geometry = *fs.ExactGeometry;
+    const std::lock_guard<std::mutex> lock(geometry.MeshesLock);
     const auto key = std::make_pair(item.BiasedTopologicalContextIndex, item.BiasedBodyIndex);
     const auto cached = geometry.Meshes.find(key);
     if (cached != geometry.Meshes.end()) {
