@@ -500,3 +500,85 @@ TEST(PRCBrep_Meshing, CompressedFacesTheReaderCannotFollowAreNamed)
     EXPECT_TRUE(capture.Contains("\"springseat-1 (Default)\"", "iso plane"));
     EXPECT_TRUE(capture.Contains("\"mainjet80-1 (Default)\"", "analytic cylinder"));
 }
+
+namespace {
+
+// Writes the bit primitives the geometry section is made of, most significant bit first.
+class BitWriter
+{
+public:
+    void Bit(bool b)
+    {
+        if (myUsed % 8 == 0) {
+            Bytes.push_back(0);
+        }
+        if (b) {
+            Bytes.back() = static_cast<unsigned char>(Bytes.back() | (0x80u >> (myUsed % 8)));
+        }
+        ++myUsed;
+    }
+    void Bits(std::uint32_t value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i) {
+            Bit(((value >> i) & 1u) != 0);
+        }
+    }
+    // Bytes low first, each after a 1 bit, ended by a 0 bit.
+    void UnsignedInteger(std::uint32_t value)
+    {
+        while (value != 0) {
+            Bit(true);
+            Bits(value & 0xFFu, 8);
+            value >>= 8;
+        }
+        Bit(false);
+    }
+    void ZeroDouble() { Bits(1, 2); } // the code 01
+    std::vector<unsigned char> Bytes;
+
+private:
+    std::size_t myUsed = 0;
+};
+
+} // namespace
+
+// A connex whose shell slot holds another connex, a thousand times over: the reader stops at
+// a bounded depth with an error instead of recursing without end.
+TEST(PRCBrep_Meshing, EndlesslyNestedTopologyIsRefused)
+{
+    BitWriter w;
+    w.UnsignedInteger(306); // geometry section
+    w.UnsignedInteger(0);   // no attributes
+    w.Bit(true);            // the current name
+    w.UnsignedInteger(1);   // one topological context
+    w.UnsignedInteger(141);
+    w.UnsignedInteger(0);
+    w.Bit(true);
+    w.Bits(0, 8); // behaviour
+    w.ZeroDouble();
+    w.ZeroDouble();
+    w.Bit(false); // no face thickness
+    w.Bit(false); // no scale
+    w.UnsignedInteger(1);
+    w.UnsignedInteger(154); // B-rep body
+    w.Bit(false);           // no base topology
+    w.Bits(0, 8);           // no bounding box
+    w.UnsignedInteger(1);   // one connex
+    for (int i = 0; i < 1000; ++i) {
+        w.Bit(false);           // stored here
+        w.UnsignedInteger(151); // a connex (where a shell belongs after the first)
+        w.Bit(false);
+        w.UnsignedInteger(1);
+    }
+    PRCBase_BitReader bits(w.Bytes.data(), w.Bytes.size(), "geometry section");
+    PRCRM_EntityReader reader(bits, 8137);
+    PRCSchema_ASM_FileStructure fs;
+    try {
+        PRCBrep_TopologyReader::ReadInto(reader, fs);
+        FAIL() << "the nesting was not refused";
+    } catch (const BaseError_InvalidData& e) {
+        EXPECT_NE(std::string(e.what()).find("nested"), std::string::npos) << e.what();
+    }
+    ASSERT_TRUE(fs.ExactGeometry);
+    ASSERT_EQ(fs.ExactGeometry->Contexts.size(), 1u);
+}

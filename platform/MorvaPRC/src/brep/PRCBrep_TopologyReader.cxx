@@ -14,6 +14,8 @@ namespace T = PRCBrep_Type;
 
 namespace {
 
+constexpr int MaxNesting = 32;
+
 using FaceList = std::vector<std::shared_ptr<const PRCBrep_Face>>;
 using Point = std::array<double, 3>;
 
@@ -198,6 +200,18 @@ std::shared_ptr<const void> PRCBrep_TopologyReader::ReadItem(std::uint32_t type)
     if (myItems.size() > std::size_t(1) << 24) {
         myReader.Bits().Fail("expected fewer topology items in one context, found over 16 million");
     }
+    // Items nest a fixed few levels deep (connex to vertex); damaged data could nest them
+    // without end.
+    if (myDepth >= MaxNesting) {
+        myReader.Bits().Fail("expected topology items nested at most " + std::to_string(MaxNesting) +
+                             " deep, found deeper");
+    }
+    const struct DepthGuard
+    {
+        int& Depth;
+        explicit DepthGuard(int& depth) : Depth(depth) { ++Depth; }
+        ~DepthGuard() { --Depth; }
+    } guard(myDepth);
     // The item takes its number when it begins, so that its parts come after it.
     const std::size_t slot = myItems.size();
     myItems.emplace_back(type, nullptr);

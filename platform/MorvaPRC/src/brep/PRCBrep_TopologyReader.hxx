@@ -57,6 +57,7 @@ private:
     PRCBrep_GeometryReader myGeometry;
     // Items of the current context in the order they began, for references to them.
     std::vector<std::pair<std::uint32_t, std::shared_ptr<const void>>> myItems;
+    int myDepth = 0; // of the items being read
 };
 
 } // namespace internal
