@@ -178,9 +178,7 @@ struct PRCBrep_Loop
 
 struct PRCBrep_Face
 {
-    std::shared_ptr<const PRCBrep_Surface> Surface;
-    // A compressed face whose surface the reader could not rebuild: only its kind is known.
-    std::string UnbuiltKind;
+    std::shared_ptr<const PRCBrep_Surface> Surface; // null when it names nothing that was read
     bool IsTrimmed = false;
     double UMin = 0.0;
     double VMin = 0.0;

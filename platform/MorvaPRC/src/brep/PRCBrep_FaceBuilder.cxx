@@ -174,8 +174,8 @@ bool PRCBrep_FaceBuilder::Build(const PRCBrep_Face& face, double tolerance, Topo
                                 Handle(Geom_Surface)& surface, std::string& kind, std::string& why)
 {
     if (!face.Surface) {
-        kind = face.UnbuiltKind.empty() ? "face without a surface" : face.UnbuiltKind;
-        why = "no surface";
+        kind = "unknown";
+        why = "its surface names nothing that was read";
         return false;
     }
     kind = PRCBrep_GeomConverter::KindName(face.Surface->Type);

@@ -31,6 +31,8 @@ constexpr double DefaultDeflection = 0.001;
 constexpr double SmallestAngleDegrees = 5.0;
 constexpr double LargestAngleDegrees = 45.0;
 constexpr double DefaultAngleDegrees = 20.0;
+// Beyond this a context tolerance would let unrelated edges join.
+constexpr double LargestTolerance = 1e-2;
 
 void Warn(const std::string& text)
 {
@@ -160,7 +162,7 @@ PRCBrep_Mesher::Settings PRCBrep_Mesher::FromFileStructure(const PRCSchema_ASM_F
                                : DefaultAngleDegrees;
     settings.AngleRadians = degrees * M_PI / 180.0;
     if (context != nullptr && std::isfinite(context->Tolerance) && context->Tolerance > 0.0) {
-        settings.Tolerance = std::min(context->Tolerance, 1e-2);
+        settings.Tolerance = std::min(context->Tolerance, LargestTolerance);
     }
     return settings;
 }

@@ -18,7 +18,7 @@ class PRCBrep_Mesher
 public:
     struct Settings
     {
-        double RelativeDeflection = 0.001; // chord height over the size of each edge or face
+        double RelativeDeflection = 0.001; // chord height over the size (part, else body)
         double AngleRadians = 0.35;        // largest angle between neighbouring normals
         double Tolerance = 1e-6;           // model-space tolerance of the B-rep
         double Size = 0.0;                 // the part's size; 0: the body's own
