@@ -3,8 +3,14 @@
 // sheets measured with independent tools.
 #include "PRCTestHelpers.hxx"
 
+#include "bitstream/PRCBase_BitReader.hxx"
+#include "bitstream/PRCBase_Inflate.hxx"
 #include "brep/PRCBrep_Entities.hxx"
+#include "brep/PRCBrep_Mesher.hxx"
+#include "brep/PRCBrep_TopologyReader.hxx"
+#include "reading/PRCRM_EntityReader.hxx"
 
+#include <MorvaCore/Base_Exception.hxx>
 #include <MorvaCore/Base_Logger.hxx>
 #include <MorvaCore/ModelData_Model.hxx>
 #include <MorvaCore/ModelData_PolyRepresentation.hxx>
@@ -19,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -326,4 +333,252 @@ TEST(PRCBrep_Meshing, SceneKeepsNamesAndColours)
     const Box ballBox = BoundingBox(ball->Triangles);
     EXPECT_NEAR(ballBox.Size(0), cubeBox.Size(0), cubeBox.Size(0) * 1e-3);
     EXPECT_LT(RadiusDeviation(ball->Triangles, ballBox.Centre(), ballBox.Size(0) / 2), 0.005);
+}
+
+namespace {
+
+// The inflated geometry section of the first file structure of a PRC stream (its fifth
+// section offset, after the 71 header bytes that precede the offsets).
+std::vector<unsigned char> GeometrySection(const std::string& bytes)
+{
+    const auto word = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    if (bytes.size() < 100 || word(67) < 5) {
+        return {};
+    }
+    const std::uint32_t start = word(71 + 4 * 4);
+    const std::uint32_t end = word(71 + 5 * 4);
+    if (start >= bytes.size() || end <= start || end > bytes.size()) {
+        return {};
+    }
+    return PRCBase_Inflate::Run(reinterpret_cast<const unsigned char*>(bytes.data()) + start, end - start,
+                                "geometry section");
+}
+
+} // namespace
+
+// Flipped bits in the geometry section: the reader stops or reads on, the mesher builds what
+// it can; nothing crashes, hangs or allocates without bound (the sanitizer build checks).
+TEST(PRCBrep_Meshing, DamagedGeometryNeverCrashes)
+{
+    std::size_t rounds = 0;
+    // Rounds per file: the exact B-rep with 165 trimmed faces takes longest to build.
+    const std::pair<const char*, int> files[] = {{"prc/asymptote/sphere.prc", 30},
+                                                 {"prc/asymptote-compressed/sphere_hcg.prc", 30},
+                                                 {"prc/prc-db/winch_pf53103s-c1.prc", 8}};
+    for (const auto& [file, count] : files) {
+        const std::string bytes = test::ReadSample(file);
+        const std::vector<unsigned char> section = bytes.empty() ? std::vector<unsigned char>() : GeometrySection(bytes);
+        if (section.empty()) {
+            continue;
+        }
+        const WarningCapture quiet;
+        // A coarse mesh: the test is about surviving damage, not about the mesh.
+        PRCBrep_Mesher::Settings coarse;
+        coarse.RelativeDeflection = 0.01;
+        coarse.AngleRadians = 0.8;
+        std::uint32_t seed = 4711;
+        for (int round = 0; round < count; ++round, ++rounds) {
+            std::vector<unsigned char> damaged = section;
+            for (int k = 0; k < 2; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                damaged[(seed >> 8) % damaged.size()] ^= static_cast<unsigned char>(1u << (seed % 8));
+            }
+            PRCBase_BitReader bits(damaged.data(), damaged.size(), "geometry section");
+            PRCRM_EntityReader reader(bits, 8137);
+            PRCSchema_ASM_FileStructure fs;
+            try {
+                PRCBrep_TopologyReader::ReadInto(reader, fs);
+            } catch (const BaseError_InvalidData&) {
+            }
+            ASSERT_TRUE(fs.ExactGeometry);
+            for (const auto& context : fs.ExactGeometry->Contexts) {
+                for (const auto& body : context.Bodies) {
+                    const auto mesh = PRCBrep_Mesher::Mesh(*body, coarse, "damaged");
+                    EXPECT_EQ(mesh.Positions.size(), mesh.Normals.size());
+                }
+            }
+        }
+    }
+    if (rounds == 0) {
+        GTEST_SKIP() << "no B-rep samples found under " << MORVA_SAMPLES_DIR;
+    }
+}
+
+// The B-rep-only files of the corpus give triangles, filling the bounding boxes their writer
+// stored for the parts where it stored them.
+TEST(PRCBrep_Meshing, BrepOnlyCorpusFilesGiveTriangles)
+{
+    const char* files[] = {"prc/prc-db/ring-6-prc.stream-7.prc", "prc/prc-db/test.stream-7.prc",
+                           "prc/prc-db/winch_pf53103s-c1.prc",
+                           "prc/prc-db/Asymptote_The_Vector_Graphics_Language.stream-1010.prc",
+                           "prc/prc-db/Component_View_2_23_17.stream-462.prc"};
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        PRC_READ_SAMPLE_OR_SKIP(bytes, file);
+        const WarningCapture quiet;
+        const auto triangles = AllTriangles(ReadParts(bytes));
+        EXPECT_GT(triangles.size(), 100u);
+        PRCRM_Parser parser(Base_ByteView(bytes.data(), bytes.size()));
+        const auto parsed = parser.Parse();
+        ASSERT_TRUE(parsed);
+        Box stored;
+        for (const auto& fs : parsed->FileStructures()) {
+            for (const auto& part : fs->Parts) {
+                const auto& b = part.BoundingBox;
+                if (b[3] > b[0] && b[4] > b[1] && b[5] > b[2]) {
+                    for (int a = 0; a < 3; ++a) {
+                        stored.Min[a] = std::min(stored.Min[a], b[a]);
+                        stored.Max[a] = std::max(stored.Max[a], b[a + 3]);
+                    }
+                }
+            }
+        }
+        if (stored.Max[0] < stored.Min[0]) {
+            continue; // the writer stored no boxes
+        }
+        // The parts are not placed here, so the union of their boxes is compared with the
+        // union of the meshes (winch: both parts at the identity).
+        const Box mesh = BoundingBox(triangles);
+        const double diagonal = std::sqrt(stored.Size(0) * stored.Size(0) + stored.Size(1) * stored.Size(1) +
+                                          stored.Size(2) * stored.Size(2));
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(mesh.Min[a], stored.Min[a], diagonal * 1e-3) << "axis " << a;
+            EXPECT_NEAR(mesh.Max[a], stored.Max[a], diagonal * 1e-3) << "axis " << a;
+        }
+    }
+}
+
+// A face of a kind that cannot be built and one with a broken loop are left out with a
+// warning naming the part and the kind; the part's other faces still give triangles.
+TEST(PRCBrep_Meshing, UnbuildableFacesAreSkippedWithAWarning)
+{
+    auto plane = std::make_shared<PRCBrep_Surface>();
+    plane->Type = PRCBrep_Type::SURF_Plane;
+    plane->Parameterization.UMax = 2.0;
+    plane->Parameterization.VMax = 1.0;
+    auto blend = std::make_shared<PRCBrep_Surface>();
+    blend->Type = PRCBrep_Type::SURF_Blend01;
+    auto broken = std::make_shared<PRCBrep_Loop>();
+    broken->CoEdges.push_back(std::make_shared<PRCBrep_CoEdge>()); // neither edge nor curve
+
+    PRCBrep_Body body;
+    body.Type = PRCBrep_Type::TOPO_BrepData;
+    for (int k = 0; k < 3; ++k) {
+        auto face = std::make_shared<PRCBrep_Face>();
+        face->Surface = k == 1 ? std::shared_ptr<const PRCBrep_Surface>(blend) : plane;
+        if (k == 2) {
+            face->Loops.push_back(broken);
+        }
+        body.Faces.push_back(face);
+    }
+    const WarningCapture capture;
+    const auto mesh = PRCBrep_Mesher::Mesh(body, PRCBrep_Mesher::Settings(), "Bracket");
+    ASSERT_GE(mesh.Triangles.size(), 6u);
+    for (std::size_t i = 0; i < mesh.Positions.size(); i += 3) {
+        EXPECT_GE(mesh.Positions[i], -1e-6);
+        EXPECT_LE(mesh.Positions[i], 2.0 + 1e-6);
+        EXPECT_GE(mesh.Positions[i + 1], -1e-6);
+        EXPECT_LE(mesh.Positions[i + 1], 1.0 + 1e-6);
+        EXPECT_NEAR(mesh.Positions[i + 2], 0.0, 1e-9);
+    }
+    EXPECT_TRUE(capture.Contains("\"Bracket\"", "blend surface"));
+    EXPECT_TRUE(capture.Contains("\"Bracket\"", "plane: a broken loop"));
+    EXPECT_EQ(capture.Warnings.size(), 2u);
+}
+
+// Compressed faces of kinds the reader cannot follow (iso faces, trimmed analytic faces)
+// stop their body: the warning names the part and the kind.
+TEST(PRCBrep_Meshing, CompressedFacesTheReaderCannotFollowAreNamed)
+{
+    PRC_READ_SAMPLE_OR_SKIP(bytes, "prc/prc-db/mower_carb.stream-23.prc");
+    const WarningCapture capture;
+    ReadParts(bytes);
+    EXPECT_TRUE(capture.Contains("\"springseat-1 (Default)\"", "iso plane"));
+    EXPECT_TRUE(capture.Contains("\"mainjet80-1 (Default)\"", "analytic cylinder"));
+}
+
+namespace {
+
+// Writes the bit primitives the geometry section is made of, most significant bit first.
+class BitWriter
+{
+public:
+    void Bit(bool b)
+    {
+        if (myUsed % 8 == 0) {
+            Bytes.push_back(0);
+        }
+        if (b) {
+            Bytes.back() = static_cast<unsigned char>(Bytes.back() | (0x80u >> (myUsed % 8)));
+        }
+        ++myUsed;
+    }
+    void Bits(std::uint32_t value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i) {
+            Bit(((value >> i) & 1u) != 0);
+        }
+    }
+    // Bytes low first, each after a 1 bit, ended by a 0 bit.
+    void UnsignedInteger(std::uint32_t value)
+    {
+        while (value != 0) {
+            Bit(true);
+            Bits(value & 0xFFu, 8);
+            value >>= 8;
+        }
+        Bit(false);
+    }
+    void ZeroDouble() { Bits(1, 2); } // the code 01
+    std::vector<unsigned char> Bytes;
+
+private:
+    std::size_t myUsed = 0;
+};
+
+} // namespace
+
+// A connex whose shell slot holds another connex, a thousand times over: the reader stops at
+// a bounded depth with an error instead of recursing without end.
+TEST(PRCBrep_Meshing, EndlesslyNestedTopologyIsRefused)
+{
+    BitWriter w;
+    w.UnsignedInteger(306); // geometry section
+    w.UnsignedInteger(0);   // no attributes
+    w.Bit(true);            // the current name
+    w.UnsignedInteger(1);   // one topological context
+    w.UnsignedInteger(141);
+    w.UnsignedInteger(0);
+    w.Bit(true);
+    w.Bits(0, 8); // behaviour
+    w.ZeroDouble();
+    w.ZeroDouble();
+    w.Bit(false); // no face thickness
+    w.Bit(false); // no scale
+    w.UnsignedInteger(1);
+    w.UnsignedInteger(154); // B-rep body
+    w.Bit(false);           // no base topology
+    w.Bits(0, 8);           // no bounding box
+    w.UnsignedInteger(1);   // one connex
+    for (int i = 0; i < 1000; ++i) {
+        w.Bit(false);           // stored here
+        w.UnsignedInteger(151); // a connex (where a shell belongs after the first)
+        w.Bit(false);
+        w.UnsignedInteger(1);
+    }
+    PRCBase_BitReader bits(w.Bytes.data(), w.Bytes.size(), "geometry section");
+    PRCRM_EntityReader reader(bits, 8137);
+    PRCSchema_ASM_FileStructure fs;
+    try {
+        PRCBrep_TopologyReader::ReadInto(reader, fs);
+        FAIL() << "the nesting was not refused";
+    } catch (const BaseError_InvalidData& e) {
+        EXPECT_NE(std::string(e.what()).find("nested"), std::string::npos) << e.what();
+    }
+    ASSERT_TRUE(fs.ExactGeometry);
+    ASSERT_EQ(fs.ExactGeometry->Contexts.size(), 1u);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,7 +103,8 @@ struct PRCBrep_Surface;
 // NURBS: Degree, IsRational, Points (Dimension values per point, the weight last when
 // rational), Knots; polyline: Points; composite: Curves with Senses, IsClosed;
 // on-surface: Curves = {uv curve}, Surface; transform: Curves = {base}, Function;
-// offset: Curves = {base}, Values = {normal x, y, z, offset}.
+// offset: Curves = {base}, Values = {normal x, y, z, offset}; intersection and blend
+// boundary: Points = start limit, crossing points, end limit.
 struct PRCBrep_Curve
 {
     std::uint32_t Type = 0;
@@ -176,9 +178,7 @@ struct PRCBrep_Loop
 
 struct PRCBrep_Face
 {
-    std::shared_ptr<const PRCBrep_Surface> Surface;
-    // A compressed face whose surface the reader could not rebuild: only its kind is known.
-    std::string UnbuiltKind;
+    std::shared_ptr<const PRCBrep_Surface> Surface; // null when it names nothing that was read
     bool IsTrimmed = false;
     double UMin = 0.0;
     double VMin = 0.0;
@@ -212,9 +212,11 @@ struct PRCBrep_Context
 struct PRCBrep_ExactGeometry
 {
     std::vector<PRCBrep_Context> Contexts;
-    // Meshes made so far, by (context, body): a part used many times is meshed once.
+    // Meshes made so far, by (context, body): a part used many times is meshed once. The lock
+    // lets conversions of the same parsed model run at the same time.
     mutable std::map<std::pair<std::uint32_t, std::uint32_t>, std::shared_ptr<const PRCSchema_TESS_Tessellation>>
         Meshes;
+    mutable std::mutex MeshesLock;
 
     // Null when the representation item's indices name nothing that was read.
     const PRCBrep_Body* Body(std::uint32_t contextIndex, std::uint32_t bodyIndex) const noexcept

@@ -252,6 +252,12 @@ bool Conic(const PRCBrep_Curve& curve, Pieces<D>& pieces, std::string& why)
         basis = CurveSpace<D>::Line();
     } else if (curve.Type == T::CRV_Circle && v.size() == 1 && v[0] > 0) {
         basis = CurveSpace<D>::Circle(v[0]);
+    } else if (curve.Type == T::CRV_Circle && v.size() == 1 && v[0] == 0.0) {
+        // A circle of radius 0 (the apex side of a ruled disk or cone) is its centre.
+        const double centre[3] = {0.0, 0.0, 0.0};
+        std::vector<typename CurveSpace<D>::Point> points(2, CurveSpace<D>::At(centre, 1.0));
+        pieces.push_back(Polyline<typename CurveSpace<D>::BSpline, typename CurveSpace<D>::Poles>(points));
+        return true;
     } else if (curve.Type == T::CRV_Ellipse && v.size() == 2 && v[0] > 0 && v[1] > 0) {
         // With the longer radius along y, the same points come a quarter turn later.
         const bool swapped = v[0] < v[1];
@@ -328,7 +334,9 @@ bool CurvePieces(const PRCBrep_Curve& curve, Pieces<D>& pieces, std::string& why
             return false;
         }
         break;
-    case T::CRV_PolyLine: {
+    case T::CRV_PolyLine:
+    case T::CRV_Intersection:     // a polyline through its crossing points
+    case T::CRV_Blend02Boundary: { // likewise
         std::vector<typename CurveSpace<D>::Point> points;
         for (std::size_t i = 0; i + D <= curve.Points.size(); i += D) {
             points.push_back(CurveSpace<D>::At(&curve.Points[i], 1.0));
@@ -365,7 +373,7 @@ bool CurvePieces(const PRCBrep_Curve& curve, Pieces<D>& pieces, std::string& why
         }
         TransformPoles<D>(curve.Function, pieces, from);
         break;
-    default: why = PRCBrep_GeomConverter::KindName(curve.Type); return false;
+    default: why = "a " + PRCBrep_GeomConverter::KindName(curve.Type) + ", which the mesher does not build"; return false;
     }
     if (curve.HasTransformation) {
         TransformPoles<D>(curve.Transformation, pieces, from);
@@ -596,16 +604,11 @@ Handle(Geom_Surface) PRCBrep_GeomConverter::Surface(const PRCBrep_Surface& s, gp
             }
         }
         break;
-    default: break;
+    default: why = "not a kind the mesher builds"; break;
     }
     if (result.IsNull()) {
         if (why.empty()) {
-            why = KindName(s.Type) + (s.Type == T::SURF_Plane || s.Type == T::SURF_Cylinder ||
-                                              s.Type == T::SURF_Sphere || s.Type == T::SURF_Cone ||
-                                              s.Type == T::SURF_Torus || s.Type == T::SURF_Extrusion ||
-                                              s.Type == T::SURF_Revolution
-                                          ? " with invalid dimensions"
-                                          : "");
+            why = "invalid dimensions";
         }
         return nullptr;
     }

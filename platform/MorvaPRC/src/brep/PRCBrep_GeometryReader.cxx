@@ -31,9 +31,9 @@ void PRCBrep_GeometryReader::CheckDepth(int depth) const
 std::shared_ptr<const PRCBrep_Curve> PRCBrep_GeometryReader::ReadPtrCurve(int depth)
 {
     PRCBase_BitReader& bits = myReader.Bits();
-    if (bits.ReadBoolean()) { // a reference to a curve read before
+    if (bits.ReadBoolean()) { // a reference to a curve read before, counted from 1
         const std::uint32_t identifier = bits.ReadUnsignedInteger();
-        return identifier < myCurves.size() ? myCurves[identifier] : nullptr;
+        return identifier >= 1 && identifier <= myCurves.size() ? myCurves[identifier - 1] : nullptr;
     }
     return ReadCurve(depth + 1);
 }
@@ -43,7 +43,7 @@ std::shared_ptr<const PRCBrep_Surface> PRCBrep_GeometryReader::ReadPtrSurface(in
     PRCBase_BitReader& bits = myReader.Bits();
     if (bits.ReadBoolean()) {
         const std::uint32_t identifier = bits.ReadUnsignedInteger();
-        return identifier < mySurfaces.size() ? mySurfaces[identifier] : nullptr;
+        return identifier >= 1 && identifier <= mySurfaces.size() ? mySurfaces[identifier - 1] : nullptr;
     }
     return ReadSurface(depth + 1);
 }
@@ -225,6 +225,71 @@ void PRCBrep_GeometryReader::ReadFunction3D(PRCSchema_Transformation& function, 
     }
 }
 
+// An intersection of two surfaces: kept as its points (start limit, crossings, end limit),
+// a polyline through which stands for the curve.
+void PRCBrep_GeometryReader::ReadIntersection(PRCBrep_Curve& curve, int depth)
+{
+    PRCBase_BitReader& bits = myReader.Bits();
+    ReadContentCurve(curve);
+    ReadPtrSurface(depth);
+    ReadPtrSurface(depth);
+    bits.ReadBoolean(); // senses of the two surfaces and of the crossing
+    bits.ReadBoolean();
+    bits.ReadBoolean();
+    // A crossing is a position, two uv points, a tangent, two doubles and a character.
+    const std::uint32_t crossings = bits.ReadCount(14 * MinimumBitsPerDouble + 8);
+    std::vector<double> points;
+    double start[3];
+    double end[3];
+    for (std::uint32_t i = 0; i < crossings; ++i) {
+        double values[12];
+        myReader.ReadVector(values, 12);
+        points.insert(points.end(), values, values + 3);
+        bits.ReadCharacter();
+    }
+    myReader.ReadVector(start, 3);
+    bits.ReadUnsignedInteger(); // start limit type
+    myReader.ReadVector(end, 3);
+    bits.ReadUnsignedInteger(); // end limit type
+    bits.ReadDouble();          // chord error
+    bits.ReadDouble();          // angle error
+    bits.ReadBoolean();         // parameterization respected
+    curve.Dimension = 3;
+    curve.Points.assign(start, start + 3);
+    curve.Points.insert(curve.Points.end(), points.begin(), points.end());
+    curve.Points.insert(curve.Points.end(), end, end + 3);
+}
+
+// The boundary of a blend: kept like an intersection, as a polyline through its points.
+void PRCBrep_GeometryReader::ReadBlendBoundary(PRCBrep_Curve& curve, int depth)
+{
+    PRCBase_BitReader& bits = myReader.Bits();
+    ReadContentCurve(curve);
+    ReadPtrSurface(depth);
+    bits.ReadInteger(); // bound
+    const std::uint32_t crossings = bits.ReadCount(3 * MinimumBitsPerDouble);
+    std::vector<double> points;
+    ReadPoints(points, crossings, 3);
+    bits.ReadDouble(); // chord error
+    bits.ReadDouble(); // angle error
+    ReadPtrSurface(depth);
+    bits.ReadBoolean();
+    bits.ReadBoolean();
+    bits.ReadBoolean();
+    bits.ReadDouble(); // base parameter
+    bits.ReadDouble(); // base scale
+    double start[3];
+    double end[3];
+    myReader.ReadVector(start, 3);
+    bits.ReadUnsignedInteger();
+    myReader.ReadVector(end, 3);
+    bits.ReadUnsignedInteger();
+    curve.Dimension = 3;
+    curve.Points.assign(start, start + 3);
+    curve.Points.insert(curve.Points.end(), points.begin(), points.end());
+    curve.Points.insert(curve.Points.end(), end, end + 3);
+}
+
 std::shared_ptr<const PRCBrep_Curve> PRCBrep_GeometryReader::ReadCurve(int depth)
 {
     CheckDepth(depth);
@@ -234,6 +299,8 @@ std::shared_ptr<const PRCBrep_Curve> PRCBrep_GeometryReader::ReadCurve(int depth
     if (curve->Type == PRCSchema_Type::ROOT) {
         return nullptr;
     }
+    // The curve takes its number when it begins, before the curves it is made of.
+    myCurves.push_back(curve);
     switch (curve->Type) {
     case T::CRV_NURBS:
         // A NURBS curve has no transformation or parameterization of its own.
@@ -304,9 +371,10 @@ std::shared_ptr<const PRCBrep_Curve> PRCBrep_GeometryReader::ReadCurve(int depth
         curve->Values = {normal[0], normal[1], normal[2], bits.ReadDouble()};
         break;
     }
+    case T::CRV_Intersection: ReadIntersection(*curve, depth); break;
+    case T::CRV_Blend02Boundary: ReadBlendBoundary(*curve, depth); break;
     default: myReader.UnknownType(curve->Type, "a curve the reader knows (line, conic, NURBS, composite, ...)");
     }
-    myCurves.push_back(curve);
     return curve;
 }
 
@@ -319,10 +387,10 @@ std::shared_ptr<const PRCBrep_Surface> PRCBrep_GeometryReader::ReadSurface(int d
     if (surface->Type == PRCSchema_Type::ROOT) {
         return nullptr;
     }
+    mySurfaces.push_back(surface);
     ReadContentSurface(*surface);
     if (surface->Type == T::SURF_NURBS) {
         ReadNurbsSurface(*surface);
-        mySurfaces.push_back(surface);
         return surface;
     }
     if (surface->Type == T::SURF_Plane) {
@@ -330,7 +398,6 @@ std::shared_ptr<const PRCBrep_Surface> PRCBrep_GeometryReader::ReadSurface(int d
         surface->HasTransformation = true;
         myReader.ReadTransformation3D(surface->Transformation);
         ReadDomainAndCoefficients(surface->Parameterization);
-        mySurfaces.push_back(surface);
         return surface;
     }
     if (bits.ReadBoolean()) {
@@ -392,9 +459,23 @@ std::shared_ptr<const PRCBrep_Surface> PRCBrep_GeometryReader::ReadSurface(int d
             surface->Curves.push_back(ReadPtrCurve(depth));
         }
         break;
+    case T::SURF_Blend02: // read through: its faces cannot be built
+        for (int i = 0; i < 2; ++i) {
+            ReadPtrSurface(depth); // bounding surface and curve
+            ReadPtrCurve(depth);
+        }
+        ReadPtrCurve(depth); // centre curve
+        bits.ReadBoolean();  // senses of the centre curve and the two bounding surfaces
+        bits.ReadBoolean();
+        bits.ReadBoolean();
+        bits.ReadDouble(); // radii
+        bits.ReadDouble();
+        ReadPtrSurface(depth); // cliff surfaces
+        ReadPtrSurface(depth);
+        bits.ReadCharacter(); // parameterization type
+        break;
     default: myReader.UnknownType(surface->Type, "a surface the reader knows (plane, cylinder, NURBS, ...)");
     }
-    mySurfaces.push_back(surface);
     return surface;
 }
 

@@ -39,6 +39,8 @@ private:
     // The domain and the coefficients of a UV parameterization (a plane has no swap bit).
     void ReadDomainAndCoefficients(PRCBrep_UVParameterization& parameterization);
     void ReadNurbsCurve(PRCBrep_Curve& curve);
+    void ReadIntersection(PRCBrep_Curve& curve, int depth);
+    void ReadBlendBoundary(PRCBrep_Curve& curve, int depth);
     void ReadNurbsSurface(PRCBrep_Surface& surface);
     void ReadFunction3D(PRCSchema_Transformation& function, int depth);
     void ReadPoints(std::vector<double>& points, std::uint32_t count, int dimension);

@@ -31,6 +31,8 @@ constexpr double DefaultDeflection = 0.001;
 constexpr double SmallestAngleDegrees = 5.0;
 constexpr double LargestAngleDegrees = 45.0;
 constexpr double DefaultAngleDegrees = 20.0;
+// Beyond this a context tolerance would let unrelated edges join.
+constexpr double LargestTolerance = 1e-2;
 
 void Warn(const std::string& text)
 {
@@ -160,7 +162,7 @@ PRCBrep_Mesher::Settings PRCBrep_Mesher::FromFileStructure(const PRCSchema_ASM_F
                                : DefaultAngleDegrees;
     settings.AngleRadians = degrees * M_PI / 180.0;
     if (context != nullptr && std::isfinite(context->Tolerance) && context->Tolerance > 0.0) {
-        settings.Tolerance = std::min(context->Tolerance, 1e-2);
+        settings.Tolerance = std::min(context->Tolerance, LargestTolerance);
     }
     return settings;
 }
@@ -189,12 +191,12 @@ PRCSchema_TESS_Tessellation PRCBrep_Mesher::Mesh(const PRCBrep_Body& body, const
             ++skipped[{kind.empty() ? "unknown" : kind, why}];
         }
     }
-    // The chord height is a fraction of the body's size (its box diagonal).
+    // The chord height is a fraction of the part's size, else of the body's (box diagonals).
     Bnd_Box box;
     for (const auto& face : faces) {
         BRepBndLib::Add(face, box, false);
     }
-    const double size = box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+    const double size = settings.Size > 0.0 ? settings.Size : box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
     const double deflection = size > 0.0 ? size * settings.RelativeDeflection : settings.RelativeDeflection;
     // The faces share no edges (each was built from its own loops), so each is meshed alone.
     for (std::size_t f = 0; f < faces.size(); ++f) {
@@ -223,12 +225,14 @@ PRCSchema_TESS_Tessellation PRCBrep_Mesher::Mesh(const PRCBrep_Body& body, const
 
 std::shared_ptr<const PRCSchema_TESS_Tessellation> PRCBrep_Mesher::MeshItem(const PRCSchema_ASM_FileStructure& fs,
                                                                            const PRCSchema_RI_RepresentationItem& item,
-                                                                           const std::string& partName)
+                                                                           const std::string& partName,
+                                                                           double partSize)
 {
     if (!item.HasExactGeometry || !fs.ExactGeometry) {
         return nullptr;
     }
     const PRCBrep_ExactGeometry& geometry = *fs.ExactGeometry;
+    const std::lock_guard<std::mutex> lock(geometry.MeshesLock);
     const auto key = std::make_pair(item.BiasedTopologicalContextIndex, item.BiasedBodyIndex);
     const auto cached = geometry.Meshes.find(key);
     if (cached != geometry.Meshes.end()) {
@@ -238,7 +242,8 @@ std::shared_ptr<const PRCSchema_TESS_Tessellation> PRCBrep_Mesher::MeshItem(cons
     const std::uint32_t context = item.BiasedTopologicalContextIndex - 1;
     const std::uint32_t bodyIndex = item.BiasedBodyIndex - 1;
     if (const PRCBrep_Body* body = geometry.Body(context, bodyIndex)) {
-        const Settings settings = FromFileStructure(fs, &geometry.Contexts[context]);
+        Settings settings = FromFileStructure(fs, &geometry.Contexts[context]);
+        settings.Size = partSize;
         auto mesh = std::make_shared<PRCSchema_TESS_Tessellation>(Mesh(*body, settings, partName));
         if (!mesh->Triangles.empty()) {
             result = std::move(mesh);

@@ -14,6 +14,8 @@ namespace T = PRCBrep_Type;
 
 namespace {
 
+constexpr int MaxNesting = 32;
+
 using FaceList = std::vector<std::shared_ptr<const PRCBrep_Face>>;
 using Point = std::array<double, 3>;
 
@@ -27,12 +29,14 @@ std::int8_t Sense(std::int8_t stored)
     return stored == 0 ? std::int8_t(-1) : std::int8_t(1);
 }
 
-bool NeedsGeometry(const PRCSchema_RI_RepresentationItem& item)
+// An item needs its B-rep when it has no tessellation that was read.
+bool NeedsGeometry(const PRCSchema_ASM_FileStructure& fs, const PRCSchema_RI_RepresentationItem& item)
 {
-    if (item.HasExactGeometry && item.BiasedTessellationIndex == 0) {
+    if (item.HasExactGeometry && fs.Tessellation(item.BiasedTessellationIndex) == nullptr) {
         return true;
     }
-    return std::any_of(item.Items.begin(), item.Items.end(), NeedsGeometry);
+    return std::any_of(item.Items.begin(), item.Items.end(),
+                       [&](const PRCSchema_RI_RepresentationItem& child) { return NeedsGeometry(fs, child); });
 }
 
 } // namespace
@@ -40,8 +44,10 @@ bool NeedsGeometry(const PRCSchema_RI_RepresentationItem& item)
 bool PRCBrep_TopologyReader::IsNeeded(const PRCSchema_ASM_FileStructure& fileStructure)
 {
     for (const auto& part : fileStructure.Parts) {
-        if (std::any_of(part.Items.begin(), part.Items.end(), NeedsGeometry)) {
-            return true;
+        for (const auto& item : part.Items) {
+            if (NeedsGeometry(fileStructure, item)) {
+                return true;
+            }
         }
     }
     return false;
@@ -194,6 +200,18 @@ std::shared_ptr<const void> PRCBrep_TopologyReader::ReadItem(std::uint32_t type)
     if (myItems.size() > std::size_t(1) << 24) {
         myReader.Bits().Fail("expected fewer topology items in one context, found over 16 million");
     }
+    // Items nest a fixed few levels deep (connex to vertex); damaged data could nest them
+    // without end.
+    if (myDepth >= MaxNesting) {
+        myReader.Bits().Fail("expected topology items nested at most " + std::to_string(MaxNesting) +
+                             " deep, found deeper");
+    }
+    const struct DepthGuard
+    {
+        int& Depth;
+        explicit DepthGuard(int& depth) : Depth(depth) { ++Depth; }
+        ~DepthGuard() { --Depth; }
+    } guard(myDepth);
     // The item takes its number when it begins, so that its parts come after it.
     const std::size_t slot = myItems.size();
     myItems.emplace_back(type, nullptr);

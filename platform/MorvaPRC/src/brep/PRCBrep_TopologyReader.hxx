@@ -20,7 +20,8 @@ class PRCBrep_TopologyReader
 public:
     explicit PRCBrep_TopologyReader(PRCRM_EntityReader& reader);
 
-    // True when some B-rep item of the file structure's parts has no tessellation: only then
+    // True when some B-rep item of the file structure's parts has no tessellation that was
+    // read (its section may have stopped before it): only then
     // is the geometry section needed (a tessellation wins over the B-rep of the same item).
     static bool IsNeeded(const PRCSchema_ASM_FileStructure& fileStructure);
 
@@ -56,6 +57,7 @@ private:
     PRCBrep_GeometryReader myGeometry;
     // Items of the current context in the order they began, for references to them.
     std::vector<std::pair<std::uint32_t, std::shared_ptr<const void>>> myItems;
+    int myDepth = 0; // of the items being read
 };
 
 } // namespace internal

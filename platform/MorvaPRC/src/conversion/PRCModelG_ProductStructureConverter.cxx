@@ -1,6 +1,7 @@
 // Converts a parsed PRC model into the core's product model while the model accepts its visitor.
 #include <MorvaPRC/PRCModelG_ProductStructureConverter.hxx>
 
+#include "brep/PRCBrep_Extent.hxx"
 #include "brep/PRCBrep_Mesher.hxx"
 
 #include <MorvaCore/Base_Logger.hxx>
@@ -57,7 +58,8 @@ struct PartBuilder
     explicit PartBuilder(const PRCSchema_ASM_FileStructure& fs) : FS(fs) {}
 
     const PRCSchema_ASM_FileStructure& FS;
-    std::string PartName; // for messages
+    std::string PartName;  // for messages
+    double BrepSize = 0.0; // of the part's exact bodies, for their chord height
     ModelData_PolyRepresentation Representation = ModelData_PolyRepresentation::Create();
     std::vector<std::optional<ModelData_Color>> SetColors;
     std::vector<ModelData_PolyVertexSet> Sets;
@@ -80,7 +82,7 @@ struct PartBuilder
         }
         if (const auto* t = FS.Tessellation(item.BiasedTessellationIndex)) {
             Tessellation(*t, placement, color);
-        } else if (const auto mesh = PRCBrep_Mesher::MeshItem(FS, item, PartName)) {
+        } else if (const auto mesh = PRCBrep_Mesher::MeshItem(FS, item, PartName, BrepSize)) {
             Tessellation(*mesh, placement, color); // an exact B-rep without a tessellation
         }
         for (const auto& child : item.Items) {
@@ -369,6 +371,7 @@ ModelData_Part PRCModelG_ProductStructureConverter::ConvertPart(const PRCSchema_
     }
     PartBuilder builder(fs);
     builder.PartName = partName;
+    builder.BrepSize = PRCBrep_Extent::OfItems(fs, part.Items);
     for (const auto& item : part.Items) {
         builder.Item(item, PRCSchema_Transformation(), partColor, 0);
     }
