@@ -354,8 +354,9 @@ std::vector<unsigned char> GeometrySection(const std::string& bytes)
     if (start >= bytes.size() || end <= start || end > bytes.size()) {
         return {};
     }
+    std::size_t budget = PRCBase_Inflate::BudgetFor(bytes.size());
     return PRCBase_Inflate::Run(reinterpret_cast<const unsigned char*>(bytes.data()) + start, end - start,
-                                "geometry section");
+                                "geometry section", budget);
 }
 
 } // namespace

@@ -158,7 +158,10 @@ TEST(PRCModelG_RealWorld, VertexColoursComeBack)
     }
     EXPECT_GT(colored, 0u);
     EXPECT_GT(Count(c.Model).Colored, 0u);
-    EXPECT_TRUE(log.Warnings.empty()) << log.Warnings.front();
+    // The tessellations read without damage; the teapot's B-rep may skip faces it cannot build.
+    for (const std::string& warning : log.Warnings) {
+        EXPECT_NE(warning.find("B-rep face"), std::string::npos) << warning;
+    }
 }
 
 // An old writer's 156 wire tessellations: each becomes a polyline of its points.
@@ -177,15 +180,16 @@ TEST(PRCModelG_RealWorld, WiresBecomePolylines)
     EXPECT_GE(Count(c.Model).Polylines, 156u);
 }
 
-// A stream of exact geometry only gives nothing, and says so.
+// A stream of exact geometry whose faces all start with compressed kinds that are not built
+// gives nothing, and says so.
 TEST(PRCModelG_RealWorld, StreamWithoutGeometryIsLogged)
 {
-    PRC_READ_SAMPLE_OR_SKIP(bytes, "prc/prc-db/test.stream-7.prc");
+    PRC_READ_SAMPLE_OR_SKIP(bytes, "prc/prc-db/mower_carb.stream-23.prc");
     LogCapture log;
     const Converted c = Read(bytes);
     ASSERT_TRUE(c.Parsed);
     EXPECT_EQ(Count(c.Model).PartsWithGeometry, 0u);
-    ASSERT_EQ(log.Warnings.size(), 1u);
-    EXPECT_NE(log.Warnings.front().find("PRC model gives no geometry"), std::string::npos) << log.Warnings.front();
-    EXPECT_NE(log.Warnings.front().find("no tessellation"), std::string::npos) << log.Warnings.front();
+    ASSERT_FALSE(log.Warnings.empty());
+    EXPECT_NE(log.Warnings.back().find("PRC model gives no geometry"), std::string::npos) << log.Warnings.back();
+    EXPECT_NE(log.Warnings.back().find("no tessellation"), std::string::npos) << log.Warnings.back();
 }

@@ -134,9 +134,13 @@ TEST(PRCRM_CompressedTessellation, SectionsEndWhereTheyShould)
                 EXPECT_LT(fs->TessellationBitsLeft, 8u) << s.Name;
             }
         }
-        EXPECT_TRUE(s.Model->Warnings().empty() || s.Model->Warnings().front().find("section at bit") ==
-                                                        std::string::npos)
-            << s.Name << ": " << s.Model->Warnings().front();
+        // Stops of the geometry section (B-rep faces the reader cannot follow) are not stops
+        // of the tessellation section.
+        for (const std::string& warning : s.Model->Warnings()) {
+            EXPECT_TRUE(warning.find("section at bit") == std::string::npos ||
+                        warning.find("PRC geometry section") != std::string::npos)
+                << s.Name << ": " << warning;
+        }
     }
 }
 

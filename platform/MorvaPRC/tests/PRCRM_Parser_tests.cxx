@@ -188,9 +188,12 @@ TEST(PRCRM_Parser, RealWorldFilesParse)
         EXPECT_EQ(CompressedTriangles(*model), c.Triangles);
         EXPECT_EQ(model->RootOccurrences().size(), 1u);
         // The product tree and tessellations read without a stop; a geometry section may stop
-        // at compressed faces the B-rep reader cannot follow (pmi_sample's iso faces).
+        // at compressed faces the B-rep reader cannot follow (pmi_sample's iso faces), and a
+        // compressed mesh whose rebuild fails its checks is left without geometry.
         for (const std::string& warning : model->Warnings()) {
-            EXPECT_EQ(warning.rfind("PRC geometry section", 0), 0u) << warning;
+            EXPECT_TRUE(warning.find("PRC geometry section") != std::string::npos ||
+                        warning.rfind("PRC compressed tessellation", 0) == 0)
+                << warning;
         }
     }
 }

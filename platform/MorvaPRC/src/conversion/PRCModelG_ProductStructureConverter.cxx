@@ -431,7 +431,7 @@ void PRCModelG_ProductStructureConverter::ReportMissingGeometry() const
     std::string why;
     if (tessellations == 0) {
         why = "its " + std::to_string(myParsed.FileStructures().size()) +
-              " file structure(s) hold no tessellation (exact B-rep geometry is not read)";
+              " file structure(s) hold no tessellation and no B-rep face that could be meshed";
     } else if (meshes == 0) {
         why = "none of its " + std::to_string(tessellations) + " tessellations holds triangles or polylines";
         if (compressed > rebuilt) {
