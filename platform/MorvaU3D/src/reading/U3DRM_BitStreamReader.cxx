@@ -283,7 +283,7 @@ std::uint32_t U3DRM_BitStreamReader::ReadSymbol(std::uint32_t context)
     } else {
         const Histogram& h = DynamicHistogram(context);
         total = h.Empty() ? 1 : h.Total();
-        const std::uint32_t cum = DivideByRange(total * (1 + code - myLow) - 1, range);
+        const std::uint32_t cum = (total * (1 + code - myLow) - 1) / range;
         symbol = 0;
         symbolCum = 0;
         if (!h.Empty() && cum != 0 && cum <= total) {
