@@ -154,8 +154,8 @@ void U3DRM_ResourceDecoder::PredictFromSplit()
     SortUniqueDescending(u.LocalPositions);
 
     // New colours and texture coordinates are predicted by the average of the distinct
-    // values at the split position; the same indices, repeats kept, are where the new
-    // faces' local indices point.
+    // values at the split position. The new faces' local indices point into the indices at
+    // the split position: each colour index once, texture indices with repeats.
     u.SplitDiffuse.clear();
     u.SplitSpecular.clear();
     for (auto& list : u.SplitTex) {
@@ -194,8 +194,8 @@ void U3DRM_ResourceDecoder::PredictFromSplit()
         std::vector<std::uint32_t> firstLayer(u.SplitTex[0]);
         u.TexPrediction = AverageOfDistinct(r.TextureCoords, firstLayer);
     }
-    SortDescending(u.SplitDiffuse);
-    SortDescending(u.SplitSpecular);
+    SortUniqueDescending(u.SplitDiffuse);
+    SortUniqueDescending(u.SplitSpecular);
     for (auto& list : u.SplitTex) {
         SortDescending(list);
     }
@@ -337,7 +337,13 @@ void U3DRM_ResourceDecoder::IndicesAt(std::uint32_t position, const std::vector<
         const std::size_t corner = 3ull * f + CornerOf(r.CornerPositions.data() + 3ull * f, position);
         out.push_back(cornerIndex[texture ? corner * myMaxLayers + layer : corner]);
     }
-    SortDescending(out);
+    // Colour lists hold each index once; texture lists keep repeats (the files of the
+    // reference encoder decode only so).
+    if (texture) {
+        SortDescending(out);
+    } else {
+        SortUniqueDescending(out);
+    }
 }
 
 void U3DRM_ResourceDecoder::MoveFaces(U3DRM_BitStreamReader& reader)

@@ -49,7 +49,8 @@ private:
     void MoveFaces(U3DRM_BitStreamReader& reader);
     void AddNewFaces(U3DRM_BitStreamReader& reader);
     void ReadNormalsAround(U3DRM_BitStreamReader& reader, const std::array<float, 3>& newPosition);
-    // The colour or texture indices of the split corners of the faces at position, largest first.
+    // The colour indices (each once) or texture indices (with repeats) of the faces'
+    // corners at position, largest first.
     // Texture indices are those of layer, from the faces that have that layer.
     void IndicesAt(std::uint32_t position, const std::vector<std::uint32_t>& cornerIndex, bool texture,
                    std::size_t layer, std::vector<std::uint32_t>& out) const;
@@ -101,8 +102,9 @@ private:
         std::uint32_t NewTexCount = 0;
         std::vector<float> NewDiffuse, NewSpecular, NewTex;
         std::vector<NewFace> NewFaces;
-        // Colour and texture indices at the split position before any face moves, largest
-        // first with repeats: where the new faces' local indices point.
+        // The colour indices (each once) and texture indices (with repeats) at the split
+        // position before any face moves, largest first: where the new faces' local
+        // indices point.
         std::vector<std::uint32_t> SplitDiffuse, SplitSpecular;
         std::array<std::vector<std::uint32_t>, 8> SplitTex;
         std::vector<std::uint32_t> MoveFaces, MovedPositions, StayedPositions;
