@@ -132,8 +132,9 @@ void U3DRM_ResourceDecoder::ReadSplit(U3DRM_BitStreamReader& reader, std::uint32
     u.NewPosition = resolution;
     // A copy: moving faces changes the list at the split position.
     u.SplitFaces.clear();
-    if (u.Split < myElementsAt.size()) {
-        u.SplitFaces.assign(myElementsAt[u.Split].begin(), myElementsAt[u.Split].end());
+    if (u.Split < myElementsAt.Size()) {
+        const auto faces = myElementsAt.At(u.Split);
+        u.SplitFaces.assign(faces.begin(), faces.end());
     }
 }
 
@@ -261,7 +262,7 @@ void U3DRM_ResourceDecoder::ReadNewFaces(U3DRM_BitStreamReader& reader, std::uin
         }
         InsertUniqueDescending(u.LocalPositions, nf.Third);
     }
-    myElementsAt.emplace_back();
+    myElementsAt.AddPosition();
 }
 
 void U3DRM_ResourceDecoder::ReadStayOrMove(U3DRM_BitStreamReader& reader)
@@ -330,7 +331,7 @@ void U3DRM_ResourceDecoder::IndicesAt(std::uint32_t position, const std::vector<
 {
     const U3DSchema_ModelResource& r = *myResource;
     out.clear();
-    for (std::uint32_t f : myElementsAt[position]) {
+    for (std::uint32_t f : myElementsAt.At(position)) {
         if (texture && LayerCount(r.ElementShading[f]) <= layer) {
             continue;
         }
@@ -374,9 +375,9 @@ void U3DRM_ResourceDecoder::MoveFaces(U3DRM_BitStreamReader& reader)
                        u.NewTexCount, local);
         }
         c[k] = u.NewPosition;
-        auto& at = myElementsAt[u.Split];
-        at.erase(std::remove(at.begin(), at.end(), f), at.end());
-        myElementsAt[u.NewPosition].push_back(f);
+        // Moving faces come largest first, to a position that has no faces yet.
+        myElementsAt.Remove(u.Split, f);
+        myElementsAt.Append(u.NewPosition, f);
     }
     r.DiffuseColors.insert(r.DiffuseColors.end(), u.NewDiffuse.begin(), u.NewDiffuse.end());
     r.SpecularColors.insert(r.SpecularColors.end(), u.NewSpecular.begin(), u.NewSpecular.end());
@@ -451,7 +452,7 @@ void U3DRM_ResourceDecoder::ReadNormalsAround(U3DRM_BitStreamReader& reader, con
     const std::uint32_t newPosition = myUpdate.NewPosition;
     std::vector<std::uint32_t>& neighbors = myUpdate.Scratch;
     neighbors.clear();
-    for (std::uint32_t f : myElementsAt[newPosition]) {
+    for (std::uint32_t f : myElementsAt.At(newPosition)) {
         for (std::size_t k = 0; k < 3; ++k) {
             neighbors.push_back(r.CornerPositions[3ull * f + k]);
         }
@@ -461,7 +462,7 @@ void U3DRM_ResourceDecoder::ReadNormalsAround(U3DRM_BitStreamReader& reader, con
     std::vector<float> weights;
     for (std::uint32_t position : neighbors) {
         const std::uint32_t count = reader.ReadCompressedU32(C::NormlCnt);
-        const auto& faces = myElementsAt[position];
+        const auto faces = myElementsAt.At(position);
         reader.CheckCount(count, 0.125, "new normals");
         predicted.clear();
         weights.clear();

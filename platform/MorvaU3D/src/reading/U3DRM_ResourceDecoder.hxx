@@ -3,6 +3,8 @@
 #ifndef MorvaU3D_U3DRM_ResourceDecoder_HeaderFile
 #define MorvaU3D_U3DRM_ResourceDecoder_HeaderFile
 
+#include "U3DRM_ElementLists.hxx"
+
 #include <MorvaU3D/U3DBase_Model.hxx>
 
 #include <array>
@@ -130,7 +132,7 @@ private:
     // Texture coordinate index per corner and layer (corner * myMaxLayers + layer).
     std::vector<std::uint32_t> myCornerTexCoords;
     // Elements using each position, largest element index first; built when first needed.
-    std::vector<std::vector<std::uint32_t>> myElementsAt;
+    U3DRM_ElementLists myElementsAt;
     bool myIndexBuilt = false;
     // The indices used at the split, new and third corner of the previous new face.
     std::array<std::uint32_t, 3> myLastDiffuse{{0, 0, 0}};
