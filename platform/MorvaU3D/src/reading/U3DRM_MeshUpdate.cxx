@@ -163,7 +163,7 @@ void U3DRM_ResourceDecoder::PredictFromSplit()
         list.clear();
     }
     u.DiffusePrediction = u.SpecularPrediction = u.TexPrediction = {{0, 0, 0, 0}};
-    if (!myHasDiffuse && !myHasSpecular && myMaxLayers == 0) {
+    if (!HasCornerAttributes()) {
         return;
     }
     std::vector<std::uint32_t>& diffuse = u.Scratch;
@@ -353,26 +353,13 @@ void U3DRM_ResourceDecoder::MoveFaces(U3DRM_BitStreamReader& reader)
     // the new values join the pools.
     U3DSchema_ModelResource& r = *myResource;
     MeshUpdate& u = myUpdate;
-    std::vector<std::uint32_t>& local = u.Scratch;
     for (std::uint32_t f : u.MoveFaces) {
         std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
         const std::size_t k = CornerOf(c, u.Split);
-        const std::size_t corner = 3ull * f + k;
-        const U3DSchema_ShadingDescription& s = r.Shadings[r.ElementShading[f]];
-        if (s.HasDiffuse()) {
-            IndicesAt(u.Split, r.CornerDiffuse, false, 0, local);
-            ReadChange(reader, theDiffuseChange, r.CornerDiffuse[corner], r.DiffuseColors.size() / 4,
-                       u.NewDiffuseCount, local);
-        }
-        if (s.HasSpecular()) {
-            IndicesAt(u.Split, r.CornerSpecular, false, 0, local);
-            ReadChange(reader, theSpecularChange, r.CornerSpecular[corner], r.SpecularColors.size() / 4,
-                       u.NewSpecularCount, local);
-        }
-        for (std::size_t l = 0; l < s.TextureDimensions.size(); ++l) {
-            IndicesAt(u.Split, myCornerTexCoords, true, l, local);
-            ReadChange(reader, theTexChange, myCornerTexCoords[corner * myMaxLayers + l], r.TextureCoords.size() / 4,
-                       u.NewTexCount, local);
+        // Only a resource with colours or texture coordinates needs the face's shading,
+        // a load from anywhere in the shading array.
+        if (HasCornerAttributes()) {
+            ReadMovedCornerChanges(reader, f, 3ull * f + k);
         }
         c[k] = u.NewPosition;
         // Moving faces come largest first, to a position that has no faces yet.
@@ -382,6 +369,30 @@ void U3DRM_ResourceDecoder::MoveFaces(U3DRM_BitStreamReader& reader)
     r.DiffuseColors.insert(r.DiffuseColors.end(), u.NewDiffuse.begin(), u.NewDiffuse.end());
     r.SpecularColors.insert(r.SpecularColors.end(), u.NewSpecular.begin(), u.NewSpecular.end());
     r.TextureCoords.insert(r.TextureCoords.end(), u.NewTex.begin(), u.NewTex.end());
+}
+
+void U3DRM_ResourceDecoder::ReadMovedCornerChanges(U3DRM_BitStreamReader& reader, std::uint32_t face,
+                                                   std::size_t corner)
+{
+    U3DSchema_ModelResource& r = *myResource;
+    MeshUpdate& u = myUpdate;
+    std::vector<std::uint32_t>& local = u.Scratch;
+    const U3DSchema_ShadingDescription& s = r.Shadings[r.ElementShading[face]];
+    if (s.HasDiffuse()) {
+        IndicesAt(u.Split, r.CornerDiffuse, false, 0, local);
+        ReadChange(reader, theDiffuseChange, r.CornerDiffuse[corner], r.DiffuseColors.size() / 4, u.NewDiffuseCount,
+                   local);
+    }
+    if (s.HasSpecular()) {
+        IndicesAt(u.Split, r.CornerSpecular, false, 0, local);
+        ReadChange(reader, theSpecularChange, r.CornerSpecular[corner], r.SpecularColors.size() / 4,
+                   u.NewSpecularCount, local);
+    }
+    for (std::size_t l = 0; l < s.TextureDimensions.size(); ++l) {
+        IndicesAt(u.Split, myCornerTexCoords, true, l, local);
+        ReadChange(reader, theTexChange, myCornerTexCoords[corner * myMaxLayers + l], r.TextureCoords.size() / 4,
+                   u.NewTexCount, local);
+    }
 }
 
 void U3DRM_ResourceDecoder::AddNewFaces(U3DRM_BitStreamReader& reader)

@@ -37,6 +37,8 @@ private:
     U3DRM_ResourceDecoder() = default;
 
     std::size_t LayerCount(std::uint32_t shading) const noexcept;
+    // Whether corners carry colour or texture indices (some shading uses them).
+    bool HasCornerAttributes() const noexcept { return myHasDiffuse || myHasSpecular || myMaxLayers > 0; }
     std::uint32_t ReadShading(U3DRM_BitStreamReader& reader);
     void AddFaceToIndex(std::uint32_t face);
     void BuildFaceIndex();
@@ -49,6 +51,8 @@ private:
     void ReadNewFaces(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
     void ReadStayOrMove(U3DRM_BitStreamReader& reader);
     void MoveFaces(U3DRM_BitStreamReader& reader);
+    // The colour and texture index changes of a moving face's split corner.
+    void ReadMovedCornerChanges(U3DRM_BitStreamReader& reader, std::uint32_t face, std::size_t corner);
     void AddNewFaces(U3DRM_BitStreamReader& reader);
     void ReadNormalsAround(U3DRM_BitStreamReader& reader, const std::array<float, 3>& newPosition);
     // The colour indices (each once) or texture indices (with repeats) of the faces'
