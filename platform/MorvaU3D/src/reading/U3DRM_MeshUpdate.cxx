@@ -338,8 +338,8 @@ void U3DRM_ResourceDecoder::IndicesAt(std::uint32_t position, const std::vector<
         const std::size_t corner = 3ull * f + CornerOf(r.CornerPositions.data() + 3ull * f, position);
         out.push_back(cornerIndex[texture ? corner * myMaxLayers + layer : corner]);
     }
-    // Colour lists hold each index once; texture lists keep repeats (the files of the
-    // reference encoder decode only so).
+    // Colour lists hold each index once; texture lists keep repeats: files of other
+    // encoders decode only so.
     if (texture) {
         SortDescending(out);
     } else {
