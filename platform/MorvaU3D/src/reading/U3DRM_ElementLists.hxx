@@ -51,6 +51,14 @@ public:
         return {s.Count <= theInline ? s.Items : myOverflow[s.Items[0]].data(), s.Count};
     }
 
+    // Asks the processor to load a position's slot ahead of its use.
+    void Prefetch(std::uint32_t position) const noexcept
+    {
+        if (position < mySlots.size()) {
+            __builtin_prefetch(&mySlots[position]);
+        }
+    }
+
     // Adds an element smaller than all in the list (lists are built largest first).
     void Append(std::uint32_t position, std::uint32_t element)
     {

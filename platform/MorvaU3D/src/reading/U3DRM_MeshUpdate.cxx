@@ -130,6 +130,10 @@ void U3DRM_ResourceDecoder::ReadSplit(U3DRM_BitStreamReader& reader, std::uint32
                     std::to_string(u.Split));
     }
     u.NewPosition = resolution;
+    // The split position's coordinates predict the new position at the end of the update.
+    if (u.Split < myResource->NumberOfPositions()) {
+        __builtin_prefetch(myResource->Positions.data() + 3ull * u.Split);
+    }
     // A copy: moving faces changes the list at the split position.
     u.SplitFaces.clear();
     if (u.Split < myElementsAt.Size()) {
@@ -261,6 +265,8 @@ void U3DRM_ResourceDecoder::ReadNewFaces(U3DRM_BitStreamReader& reader, std::uin
             }
         }
         InsertUniqueDescending(u.LocalPositions, nf.Third);
+        // The face joins the list of its third position once the faces have moved.
+        myElementsAt.Prefetch(nf.Third);
     }
     myElementsAt.AddPosition();
 }
