@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 
 using namespace morva;
@@ -355,11 +354,28 @@ std::map<std::array<int, 3>, std::size_t> CornerColorCounts(const U3DSchema_Mode
     return counts;
 }
 
-std::set<std::array<int, 3>> ColorsOf(const std::map<std::array<int, 3>, std::size_t>& counts)
+// The diffuse colour (in hundredths) of every corner of a mesh, keyed by the corner's
+// position and those of the face's next two corners (in thousandths), so that two meshes
+// that number positions and faces differently can be compared corner by corner.
+using CornerKey = std::array<std::array<long, 3>, 3>;
+std::map<CornerKey, std::array<long, 3>> CornerColors(const U3DSchema_ModelResource& r)
 {
-    std::set<std::array<int, 3>> colors;
-    for (const auto& [c, n] : counts) {
-        colors.insert(c);
+    auto scaled = [](const std::vector<float>& pool, std::size_t at, float scale) {
+        return std::array<long, 3>{std::lround(pool[at] * scale), std::lround(pool[at + 1] * scale),
+                                   std::lround(pool[at + 2] * scale)};
+    };
+    std::map<CornerKey, std::array<long, 3>> colors;
+    for (std::size_t f = 0; f < r.NumberOfElements(); ++f) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::uint32_t d = r.CornerDiffuse.at(3 * f + k);
+            if (d == 0xFFFFFFFFu) {
+                continue;
+            }
+            const CornerKey key{scaled(r.Positions, 3 * r.CornerPositions[3 * f + k], 1000),
+                                scaled(r.Positions, 3 * r.CornerPositions[3 * f + (k + 1) % 3], 1000),
+                                scaled(r.Positions, 3 * r.CornerPositions[3 * f + (k + 2) % 3], 1000)};
+            colors[key] = scaled(r.DiffuseColors, 4 * d, 100);
+        }
     }
     return colors;
 }
@@ -374,8 +390,9 @@ const U3DSchema_ModelResource* OnlyMesh(const U3DBase_Model& model)
     return nullptr;
 }
 
-// Progressive meshes send new colours blue first and predict them from the distinct colours
-// at the split position: a wrong order or average shows as wrong corner colours.
+// Progressive meshes send new colours blue first, predict them from the distinct colours at
+// the split position, and point at those distinct colours by local indices: a wrong order,
+// average or local list shows as wrong corner colours.
 TEST(U3DProgressiveColors, MatchTheIdtfSource)
 {
     const fs::path path = SamplesDir() / "clod/box_vertex_color.clod.u3d";
@@ -398,20 +415,27 @@ TEST(U3DProgressiveColors, MatchTheIdtfSource)
         }
         return v;
     };
+    // The source as a resource: its positions, its colours (alpha 1) and per face corner
+    // the position and the colour.
+    U3DSchema_ModelResource source;
+    source.Positions = numbers("MODEL_POSITION_LIST");
     const std::vector<float> colors = numbers("MODEL_DIFFUSE_COLOR_LIST");
-    std::set<std::array<int, 3>> want;
-    for (const auto& t : mesh->Child("MESH_FACE_DIFFUSE_COLOR_LIST")->Body) {
-        const std::size_t i = 3 * std::stoul(t);
-        want.insert({static_cast<int>(std::lround(colors.at(i) * 100)),
-                     static_cast<int>(std::lround(colors.at(i + 1) * 100)),
-                     static_cast<int>(std::lround(colors.at(i + 2) * 100))});
+    for (std::size_t i = 0; i + 2 < colors.size(); i += 3) {
+        source.DiffuseColors.insert(source.DiffuseColors.end(), {colors[i], colors[i + 1], colors[i + 2], 1.f});
     }
-    ASSERT_EQ(want.size(), 3u); // red, green and black
+    for (float v : numbers("MESH_FACE_POSITION_LIST")) {
+        source.CornerPositions.push_back(static_cast<std::uint32_t>(v));
+    }
+    for (float v : numbers("MESH_FACE_DIFFUSE_COLOR_LIST")) {
+        source.CornerDiffuse.push_back(static_cast<std::uint32_t>(v));
+    }
+    source.ElementShading.assign(source.CornerPositions.size() / 3, 0);
+    ASSERT_EQ(source.CornerDiffuse.size(), 36u);
 
     const auto model = Parse(ReadBytes(path));
     const U3DSchema_ModelResource* r = OnlyMesh(*model);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(ColorsOf(CornerColorCounts(*r)), want);
+    EXPECT_EQ(CornerColors(*r), CornerColors(source));
 }
 
 TEST(U3DProgressiveColors, MatchTheBaseMeshTwin)

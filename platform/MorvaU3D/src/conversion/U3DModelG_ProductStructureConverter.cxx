@@ -161,6 +161,7 @@ std::string U3DModelG_ProductStructureConverter::PartName(const U3DSchema_Node& 
     // Writers keep U3D names unique by appending "_<number>": a model node alone in a group
     // of the name it was made from ("Bolt M8" holding "Bolt M8_1") is that group's part,
     // and the part takes the name without the suffix.
+
     // The base of a unique form "<base>_<digits>", or empty.
     auto baseOf = [](const std::string& name) {
         const std::size_t cut = name.find_last_of('_');
@@ -186,11 +187,11 @@ ModelData_Part U3DModelG_ProductStructureConverter::PartOf(const U3DModelG_Struc
                                                            const U3DSchema_ModelNode& node)
 {
     // Model nodes that show one resource with the same shading are one part, placed once
-    // per node.
+    // per node; a node whose resource is not in the file is an empty part of its own.
     const U3DSchema_ModelResource* resource = structure.Model().FindResource(node.ResourceName);
     const ShaderLists& lists = ShadingOf(node, resource);
     const auto key = std::make_pair(static_cast<const void*>(resource), lists);
-    auto found = myParts.find(key);
+    auto found = resource != nullptr ? myParts.find(key) : myParts.end();
     if (found != myParts.end()) {
         return found->second;
     }
@@ -205,7 +206,9 @@ ModelData_Part U3DModelG_ProductStructureConverter::PartOf(const U3DModelG_Struc
     if (!a.IsNull()) {
         part.SetAppearance(a);
     }
-    myParts.emplace(key, part);
+    if (resource != nullptr) {
+        myParts.emplace(key, part);
+    }
     return part;
 }
 

@@ -126,10 +126,10 @@ void U3DRM_BitStreamReader::Histogram::Rebuild()
     const std::size_t n = myCounts.size();
     myTree.assign(n + 1, 0);
     for (std::size_t i = 1; i <= n; ++i) {
-        myTree[i] += myCounts[i - 1];
+        myTree[i] = static_cast<std::uint16_t>(myTree[i] + myCounts[i - 1]);
         const std::size_t up = i + (i & (~i + 1));
         if (up <= n) {
-            myTree[up] += myTree[i];
+            myTree[up] = static_cast<std::uint16_t>(myTree[up] + myTree[i]);
         }
     }
 }
@@ -164,7 +164,7 @@ void U3DRM_BitStreamReader::Histogram::Add(std::uint32_t symbol, std::uint32_t l
     myCounts[symbol] = static_cast<std::uint16_t>(myCounts[symbol] + 1);
     ++myTotal;
     for (std::size_t i = symbol + 1; i < myTree.size(); i += i & (~i + 1)) {
-        ++myTree[i];
+        myTree[i] = static_cast<std::uint16_t>(myTree[i] + 1);
     }
 }
 
@@ -283,7 +283,7 @@ std::uint32_t U3DRM_BitStreamReader::ReadSymbol(std::uint32_t context)
     } else {
         const Histogram& h = DynamicHistogram(context);
         total = h.Empty() ? 1 : h.Total();
-        const std::uint32_t cum = DivideByRange(total * (1 + code - myLow) - 1, range);
+        const std::uint32_t cum = (total * (1 + code - myLow) - 1) / range;
         symbol = 0;
         symbolCum = 0;
         if (!h.Empty() && cum != 0 && cum <= total) {

@@ -113,7 +113,9 @@ private:
         void Rebuild();
 
         std::vector<std::uint16_t> myCounts; // per symbol; [0] is the escape; a power of two long
-        std::vector<std::uint32_t> myTree;   // Fenwick tree over myCounts, 1-based
+        // Fenwick tree over myCounts, 1-based. Its sums never exceed the total, which halving
+        // keeps below 0x2000: 16 bits hold them, and the tree of a large context stays small.
+        std::vector<std::uint16_t> myTree;
         std::uint32_t myTotal = 1;
     };
 

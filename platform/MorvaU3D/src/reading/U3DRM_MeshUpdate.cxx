@@ -130,10 +130,15 @@ void U3DRM_ResourceDecoder::ReadSplit(U3DRM_BitStreamReader& reader, std::uint32
                     std::to_string(u.Split));
     }
     u.NewPosition = resolution;
+    // The split position's coordinates predict the new position at the end of the update.
+    if (u.Split < myResource->NumberOfPositions()) {
+        __builtin_prefetch(myResource->Positions.data() + 3ull * u.Split);
+    }
     // A copy: moving faces changes the list at the split position.
     u.SplitFaces.clear();
-    if (u.Split < myElementsAt.size()) {
-        u.SplitFaces.assign(myElementsAt[u.Split].begin(), myElementsAt[u.Split].end());
+    if (u.Split < myElementsAt.Size()) {
+        const auto faces = myElementsAt.At(u.Split);
+        u.SplitFaces.assign(faces.begin(), faces.end());
     }
 }
 
@@ -154,15 +159,15 @@ void U3DRM_ResourceDecoder::PredictFromSplit()
     SortUniqueDescending(u.LocalPositions);
 
     // New colours and texture coordinates are predicted by the average of the distinct
-    // values at the split position; the same indices, repeats kept, are where the new
-    // faces' local indices point.
+    // values at the split position. The new faces' local indices point into the indices at
+    // the split position: each colour index once, texture indices with repeats.
     u.SplitDiffuse.clear();
     u.SplitSpecular.clear();
     for (auto& list : u.SplitTex) {
         list.clear();
     }
     u.DiffusePrediction = u.SpecularPrediction = u.TexPrediction = {{0, 0, 0, 0}};
-    if (!myHasDiffuse && !myHasSpecular && myMaxLayers == 0) {
+    if (!HasCornerAttributes()) {
         return;
     }
     std::vector<std::uint32_t>& diffuse = u.Scratch;
@@ -194,8 +199,8 @@ void U3DRM_ResourceDecoder::PredictFromSplit()
         std::vector<std::uint32_t> firstLayer(u.SplitTex[0]);
         u.TexPrediction = AverageOfDistinct(r.TextureCoords, firstLayer);
     }
-    SortDescending(u.SplitDiffuse);
-    SortDescending(u.SplitSpecular);
+    SortUniqueDescending(u.SplitDiffuse);
+    SortUniqueDescending(u.SplitSpecular);
     for (auto& list : u.SplitTex) {
         SortDescending(list);
     }
@@ -260,8 +265,10 @@ void U3DRM_ResourceDecoder::ReadNewFaces(U3DRM_BitStreamReader& reader, std::uin
             }
         }
         InsertUniqueDescending(u.LocalPositions, nf.Third);
+        // The face joins the list of its third position once the faces have moved.
+        myElementsAt.Prefetch(nf.Third);
     }
-    myElementsAt.emplace_back();
+    myElementsAt.AddPosition();
 }
 
 void U3DRM_ResourceDecoder::ReadStayOrMove(U3DRM_BitStreamReader& reader)
@@ -330,14 +337,20 @@ void U3DRM_ResourceDecoder::IndicesAt(std::uint32_t position, const std::vector<
 {
     const U3DSchema_ModelResource& r = *myResource;
     out.clear();
-    for (std::uint32_t f : myElementsAt[position]) {
+    for (std::uint32_t f : myElementsAt.At(position)) {
         if (texture && LayerCount(r.ElementShading[f]) <= layer) {
             continue;
         }
         const std::size_t corner = 3ull * f + CornerOf(r.CornerPositions.data() + 3ull * f, position);
         out.push_back(cornerIndex[texture ? corner * myMaxLayers + layer : corner]);
     }
-    SortDescending(out);
+    // Colour lists hold each index once; texture lists keep repeats: files of other
+    // encoders decode only so.
+    if (texture) {
+        SortDescending(out);
+    } else {
+        SortUniqueDescending(out);
+    }
 }
 
 void U3DRM_ResourceDecoder::MoveFaces(U3DRM_BitStreamReader& reader)
@@ -346,35 +359,46 @@ void U3DRM_ResourceDecoder::MoveFaces(U3DRM_BitStreamReader& reader)
     // the new values join the pools.
     U3DSchema_ModelResource& r = *myResource;
     MeshUpdate& u = myUpdate;
-    std::vector<std::uint32_t>& local = u.Scratch;
     for (std::uint32_t f : u.MoveFaces) {
         std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
         const std::size_t k = CornerOf(c, u.Split);
-        const std::size_t corner = 3ull * f + k;
-        const U3DSchema_ShadingDescription& s = r.Shadings[r.ElementShading[f]];
-        if (s.HasDiffuse()) {
-            IndicesAt(u.Split, r.CornerDiffuse, false, 0, local);
-            ReadChange(reader, theDiffuseChange, r.CornerDiffuse[corner], r.DiffuseColors.size() / 4,
-                       u.NewDiffuseCount, local);
-        }
-        if (s.HasSpecular()) {
-            IndicesAt(u.Split, r.CornerSpecular, false, 0, local);
-            ReadChange(reader, theSpecularChange, r.CornerSpecular[corner], r.SpecularColors.size() / 4,
-                       u.NewSpecularCount, local);
-        }
-        for (std::size_t l = 0; l < s.TextureDimensions.size(); ++l) {
-            IndicesAt(u.Split, myCornerTexCoords, true, l, local);
-            ReadChange(reader, theTexChange, myCornerTexCoords[corner * myMaxLayers + l], r.TextureCoords.size() / 4,
-                       u.NewTexCount, local);
+        // Only a resource with colours or texture coordinates needs the face's shading,
+        // a load from anywhere in the shading array.
+        if (HasCornerAttributes()) {
+            ReadMovedCornerChanges(reader, f, 3ull * f + k);
         }
         c[k] = u.NewPosition;
-        auto& at = myElementsAt[u.Split];
-        at.erase(std::remove(at.begin(), at.end(), f), at.end());
-        myElementsAt[u.NewPosition].push_back(f);
+        // Moving faces come largest first, to a position that has no faces yet.
+        myElementsAt.Remove(u.Split, f);
+        myElementsAt.Append(u.NewPosition, f);
     }
     r.DiffuseColors.insert(r.DiffuseColors.end(), u.NewDiffuse.begin(), u.NewDiffuse.end());
     r.SpecularColors.insert(r.SpecularColors.end(), u.NewSpecular.begin(), u.NewSpecular.end());
     r.TextureCoords.insert(r.TextureCoords.end(), u.NewTex.begin(), u.NewTex.end());
+}
+
+void U3DRM_ResourceDecoder::ReadMovedCornerChanges(U3DRM_BitStreamReader& reader, std::uint32_t face,
+                                                   std::size_t corner)
+{
+    U3DSchema_ModelResource& r = *myResource;
+    MeshUpdate& u = myUpdate;
+    std::vector<std::uint32_t>& local = u.Scratch;
+    const U3DSchema_ShadingDescription& s = r.Shadings[r.ElementShading[face]];
+    if (s.HasDiffuse()) {
+        IndicesAt(u.Split, r.CornerDiffuse, false, 0, local);
+        ReadChange(reader, theDiffuseChange, r.CornerDiffuse[corner], r.DiffuseColors.size() / 4, u.NewDiffuseCount,
+                   local);
+    }
+    if (s.HasSpecular()) {
+        IndicesAt(u.Split, r.CornerSpecular, false, 0, local);
+        ReadChange(reader, theSpecularChange, r.CornerSpecular[corner], r.SpecularColors.size() / 4,
+                   u.NewSpecularCount, local);
+    }
+    for (std::size_t l = 0; l < s.TextureDimensions.size(); ++l) {
+        IndicesAt(u.Split, myCornerTexCoords, true, l, local);
+        ReadChange(reader, theTexChange, myCornerTexCoords[corner * myMaxLayers + l], r.TextureCoords.size() / 4,
+                   u.NewTexCount, local);
+    }
 }
 
 void U3DRM_ResourceDecoder::AddNewFaces(U3DRM_BitStreamReader& reader)
@@ -445,7 +469,7 @@ void U3DRM_ResourceDecoder::ReadNormalsAround(U3DRM_BitStreamReader& reader, con
     const std::uint32_t newPosition = myUpdate.NewPosition;
     std::vector<std::uint32_t>& neighbors = myUpdate.Scratch;
     neighbors.clear();
-    for (std::uint32_t f : myElementsAt[newPosition]) {
+    for (std::uint32_t f : myElementsAt.At(newPosition)) {
         for (std::size_t k = 0; k < 3; ++k) {
             neighbors.push_back(r.CornerPositions[3ull * f + k]);
         }
@@ -455,7 +479,7 @@ void U3DRM_ResourceDecoder::ReadNormalsAround(U3DRM_BitStreamReader& reader, con
     std::vector<float> weights;
     for (std::uint32_t position : neighbors) {
         const std::uint32_t count = reader.ReadCompressedU32(C::NormlCnt);
-        const auto& faces = myElementsAt[position];
+        const auto faces = myElementsAt.At(position);
         reader.CheckCount(count, 0.125, "new normals");
         predicted.clear();
         weights.clear();

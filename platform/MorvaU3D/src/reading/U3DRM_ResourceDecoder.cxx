@@ -205,7 +205,7 @@ void U3DRM_ResourceDecoder::ReadBaseMesh(U3DRM_BitStreamReader& reader)
     myBaseRead = true;
     if (myIndexBuilt) {
         myIndexBuilt = false;
-        myElementsAt.clear();
+        myElementsAt.Clear();
     }
 }
 
@@ -213,8 +213,7 @@ void U3DRM_ResourceDecoder::AddFaceToIndex(std::uint32_t face)
 {
     const std::uint32_t* c = myResource->CornerPositions.data() + 3ull * face;
     for (std::size_t k = 0; k < 3; ++k) {
-        auto& list = myElementsAt[c[k]];
-        InsertUniqueDescending(list, face);
+        myElementsAt.Insert(c[k], face);
     }
 }
 
@@ -224,13 +223,14 @@ void U3DRM_ResourceDecoder::BuildFaceIndex()
         return;
     }
     const U3DSchema_ModelResource& r = *myResource;
-    myElementsAt.assign(r.NumberOfPositions(), {});
+    myElementsAt.Assign(r.NumberOfPositions());
     const std::size_t per = r.CornersPerElement();
     for (std::size_t e = r.NumberOfElements(); e-- > 0;) {
         for (std::size_t k = 0; k < per; ++k) {
-            auto& list = myElementsAt[r.CornerPositions[e * per + k]];
-            if (list.empty() || list.back() != e) {
-                list.push_back(static_cast<std::uint32_t>(e));
+            const std::uint32_t position = r.CornerPositions[e * per + k];
+            const auto list = myElementsAt.At(position);
+            if (list.empty() || list.First[list.Count - 1] != e) {
+                myElementsAt.Append(position, static_cast<std::uint32_t>(e));
             }
         }
     }
@@ -321,11 +321,14 @@ std::vector<std::uint32_t> U3DRM_ResourceDecoder::ReadSplitAndPosition(U3DRM_Bit
         reader.Fail("expected a split position below " + std::to_string(resolution) + ", found " +
                     std::to_string(split));
     }
-    std::vector<std::uint32_t> atSplit =
-        split < myElementsAt.size() && resolution > 0 ? myElementsAt[split] : std::vector<std::uint32_t>();
+    std::vector<std::uint32_t> atSplit;
+    if (split < myElementsAt.Size() && resolution > 0) {
+        const auto elements = myElementsAt.At(split);
+        atSplit.assign(elements.begin(), elements.end());
+    }
     const auto p = ReadPosition(reader, resolution > 0 ? split : resolution);
     r.Positions.insert(r.Positions.end(), p.begin(), p.end());
-    myElementsAt.emplace_back();
+    myElementsAt.AddPosition();
     return atSplit;
 }
 
@@ -417,8 +420,8 @@ void U3DRM_ResourceDecoder::ReadLineUpdate(U3DRM_BitStreamReader& reader, std::u
             r.CornerNormals.push_back(local < normalCount ? static_cast<std::uint32_t>(normalBase + local) : NoIndex);
             ReadEndAttributes(reader, shading, prediction.diffuse, prediction.specular);
         }
-        myElementsAt[first].insert(myElementsAt[first].begin(), line);
-        myElementsAt[resolution].insert(myElementsAt[resolution].begin(), line);
+        myElementsAt.Insert(first, line);
+        myElementsAt.Insert(resolution, line);
         CheckTotals(reader);
     }
 }
@@ -450,7 +453,7 @@ void U3DRM_ResourceDecoder::ReadPointUpdate(U3DRM_BitStreamReader& reader, std::
         const std::uint32_t local = reader.ReadCompressedU32(C::NormlIdx);
         r.CornerNormals.push_back(local < normalCount ? static_cast<std::uint32_t>(normalBase + local) : NoIndex);
         ReadEndAttributes(reader, shading, prediction.diffuse, prediction.specular);
-        myElementsAt[resolution].insert(myElementsAt[resolution].begin(), point);
+        myElementsAt.Insert(resolution, point);
         CheckTotals(reader);
     }
 }

@@ -3,6 +3,8 @@
 #ifndef MorvaU3D_U3DRM_ResourceDecoder_HeaderFile
 #define MorvaU3D_U3DRM_ResourceDecoder_HeaderFile
 
+#include "U3DRM_ElementLists.hxx"
+
 #include <MorvaU3D/U3DBase_Model.hxx>
 
 #include <array>
@@ -35,6 +37,8 @@ private:
     U3DRM_ResourceDecoder() = default;
 
     std::size_t LayerCount(std::uint32_t shading) const noexcept;
+    // Whether corners carry colour or texture indices (some shading uses them).
+    bool HasCornerAttributes() const noexcept { return myHasDiffuse || myHasSpecular || myMaxLayers > 0; }
     std::uint32_t ReadShading(U3DRM_BitStreamReader& reader);
     void AddFaceToIndex(std::uint32_t face);
     void BuildFaceIndex();
@@ -47,9 +51,12 @@ private:
     void ReadNewFaces(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
     void ReadStayOrMove(U3DRM_BitStreamReader& reader);
     void MoveFaces(U3DRM_BitStreamReader& reader);
+    // The colour and texture index changes of a moving face's split corner.
+    void ReadMovedCornerChanges(U3DRM_BitStreamReader& reader, std::uint32_t face, std::size_t corner);
     void AddNewFaces(U3DRM_BitStreamReader& reader);
     void ReadNormalsAround(U3DRM_BitStreamReader& reader, const std::array<float, 3>& newPosition);
-    // The colour or texture indices of the split corners of the faces at position, largest first.
+    // The colour indices (each once) or texture indices (with repeats) of the faces'
+    // corners at position, largest first.
     // Texture indices are those of layer, from the faces that have that layer.
     void IndicesAt(std::uint32_t position, const std::vector<std::uint32_t>& cornerIndex, bool texture,
                    std::size_t layer, std::vector<std::uint32_t>& out) const;
@@ -101,8 +108,9 @@ private:
         std::uint32_t NewTexCount = 0;
         std::vector<float> NewDiffuse, NewSpecular, NewTex;
         std::vector<NewFace> NewFaces;
-        // Colour and texture indices at the split position before any face moves, largest
-        // first with repeats: where the new faces' local indices point.
+        // The colour indices (each once) and texture indices (with repeats) at the split
+        // position before any face moves, largest first: where the new faces' local
+        // indices point.
         std::vector<std::uint32_t> SplitDiffuse, SplitSpecular;
         std::array<std::vector<std::uint32_t>, 8> SplitTex;
         std::vector<std::uint32_t> MoveFaces, MovedPositions, StayedPositions;
@@ -128,7 +136,7 @@ private:
     // Texture coordinate index per corner and layer (corner * myMaxLayers + layer).
     std::vector<std::uint32_t> myCornerTexCoords;
     // Elements using each position, largest element index first; built when first needed.
-    std::vector<std::vector<std::uint32_t>> myElementsAt;
+    U3DRM_ElementLists myElementsAt;
     bool myIndexBuilt = false;
     // The indices used at the split, new and third corner of the previous new face.
     std::array<std::uint32_t, 3> myLastDiffuse{{0, 0, 0}};
