@@ -186,12 +186,9 @@ TEST(U3DVertexColours, ProgressiveColoursStayInTheRangeOfTheBaseMesh)
     }
 }
 
-// Disabled while the colour prediction of progressive meshes is reworked (channels and
-// averages): these compare every corner's colour and pass once that is right.
-//
 // A box whose corners are red, green and black: progressive colour differences go both up
 // and down from their predictions, so a lost sign or a swapped channel shows.
-TEST(U3DVertexColours, DISABLED_ProgressiveBoxHasTheColoursOfItsSource)
+TEST(U3DVertexColours, ProgressiveBoxHasTheColoursOfItsSource)
 {
     const fs::path idtfPath = Sample("intel-testscenes/box_vertex_color.idtf");
     test::IdtfDocument idtf;
@@ -224,7 +221,7 @@ TEST(U3DVertexColours, DISABLED_ProgressiveBoxHasTheColoursOfItsSource)
 }
 
 // The same teapot once progressive, once as a base mesh: the same colours everywhere.
-TEST(U3DVertexColours, DISABLED_ProgressiveTeapotMatchesItsBaseMesh)
+TEST(U3DVertexColours, ProgressiveTeapotMatchesItsBaseMesh)
 {
     const fs::path clod = Sample("clod/VertexColor.clod.u3d"), base = Sample("clod/VertexColor.base.u3d");
     if (!fs::exists(clod) || !fs::exists(base)) {

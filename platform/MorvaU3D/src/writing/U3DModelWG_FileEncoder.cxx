@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -487,26 +488,33 @@ std::uint32_t Quantise(float value, float& predicted, float inverseQuant, std::u
 
 // The colours of the segment ends of a line set with colours, in the order a decoder reads
 // them: an end repeats the colour added last (duplicate flag 0x2), or adds its own colour,
-// coded as its difference from the prediction: the average of the reconstructed colours
-// of the ends at the split position, which are the higher ends of the segments of the
-// position before (a decoder sums them newest first). Does nothing without colours.
+// coded as its difference from the prediction: the average of the distinct reconstructed
+// colours of the ends at the split position, which are the higher ends of the segments of
+// the position before. Differences go blue, green, red, alpha, as in the progressive
+// blocks of the reference encoder. Does nothing without colours.
 class LineEndColorWriter
 {
 public:
     explicit LineEndColorWriter(std::vector<const float*> colors) : myColors(std::move(colors)) {}
 
-    // Called before the segments of a position: `previousCount` segments ended at the
-    // position before, which is the split position.
-    void StartPosition(std::size_t previousCount)
+    // Called before the segments of a position, whose split position is the position before.
+    void StartPosition()
     {
         if (myColors.empty()) {
             return;
         }
+        // As a decoder does: each distinct colour once, summed from the newest, then divided.
+        std::sort(myHigherEnds.begin(), myHigherEnds.end(), std::greater<std::size_t>());
+        myHigherEnds.erase(std::unique(myHigherEnds.begin(), myHigherEnds.end()), myHigherEnds.end());
         myPrediction = {0.f, 0.f, 0.f, 0.f};
-        const float n = static_cast<float>(previousCount);
-        for (auto it = myHigherEnds.rbegin(); it != myHigherEnds.rend(); ++it) {
+        for (std::size_t index : myHigherEnds) {
             for (int k = 0; k < 4; ++k) {
-                myPrediction[k] += (*it)[k] / n;
+                myPrediction[k] += myReconstructed[index][k];
+            }
+        }
+        if (!myHigherEnds.empty()) {
+            for (float& v : myPrediction) {
+                v /= static_cast<float>(myHigherEnds.size());
             }
         }
         myHigherEnds.clear();
@@ -525,8 +533,10 @@ public:
             std::array<float, 4> reconstructed = myPrediction;
             std::uint8_t signs = 0;
             std::uint32_t d[4];
+            static constexpr int theStoredOrder[4] = {2, 1, 0, 3};
             for (int k = 0; k < 4; ++k) {
-                d[k] = Quantise(color[k], reconstructed[k], ColorInverseQuant, signs, std::uint8_t(1u << k));
+                const int c = theStoredOrder[k];
+                d[k] = Quantise(color[c], reconstructed[c], ColorInverseQuant, signs, std::uint8_t(1u << k));
             }
             // Colour signs share the histogram of the normal signs.
             w.WriteCompressedU8(Ctx::NormalSign, signs);
@@ -535,19 +545,21 @@ public:
             w.WriteCompressedU32(Ctx::ColorDiffB, d[2]);
             w.WriteCompressedU32(Ctx::ColorDiffA, d[3]);
             myLastOriginal = color;
-            myLastReconstructed = reconstructed;
+            myReconstructed.push_back(reconstructed);
         }
         if (higherEnd) {
-            myHigherEnds.push_back(myLastReconstructed);
+            myHigherEnds.push_back(myReconstructed.size() - 1);
         }
     }
 
 private:
     std::vector<const float*> myColors;
     const float* myLastOriginal = nullptr;
-    std::array<float, 4> myLastReconstructed{{0.f, 0.f, 0.f, 0.f}};
+    // The colours a decoder holds, in the order it adds them.
+    std::vector<std::array<float, 4>> myReconstructed;
     std::array<float, 4> myPrediction{{0.f, 0.f, 0.f, 0.f}};
-    std::vector<std::array<float, 4>> myHigherEnds;
+    // The colours (indices into myReconstructed) of the ends at the next split position.
+    std::vector<std::size_t> myHigherEnds;
 };
 
 // The line set as the standard's point-by-point description: position i brings the
@@ -605,7 +617,7 @@ bool LineSetContinuation(const U3DModelWG_LineSet& lines, float scale, float pos
         // The line count and the segments' shading ids share one histogram, as the
         // reference encoder's files have them.
         w.WriteCompressedU32(Ctx::LineCount, count);
-        colors.StartPosition(start[i] - (i > 0 ? start[i - 1] : 0));
+        colors.StartPosition();
         for (std::uint32_t s = 0; s < count; ++s) {
             w.WriteCompressedU32(Ctx::LineCount, 0); // shading id
             w.WriteCompressedU32(Ctx::Static(i), lower[start[i] + s]);
