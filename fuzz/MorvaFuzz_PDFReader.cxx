@@ -14,17 +14,36 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 using namespace morva;
 
 namespace {
 
-// The reader takes a path: each input is written to one file of this process.
+// The reader takes a path: each input is written to one file of this process, which goes
+// with the process.
+class InputFile
+{
+public:
+    InputFile()
+        : myPath((std::filesystem::temp_directory_path() / ("morva-fuzz-" + std::to_string(::getpid()) + ".pdf"))
+                     .string())
+    {}
+    ~InputFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(myPath, ignored);
+    }
+    const std::string& Path() const noexcept { return myPath; }
+
+private:
+    std::string myPath;
+};
+
 const std::string& InputPath()
 {
-    static const std::string thePath =
-        (std::filesystem::temp_directory_path() / ("morva-fuzz-" + std::to_string(::getpid()) + ".pdf")).string();
-    return thePath;
+    static const InputFile theFile;
+    return theFile.Path();
 }
 
 } // namespace

@@ -68,6 +68,9 @@ X3DPDFRM_ParsedContent X3DPDFRM_Parser::Parse(const Base_UTF16String& path)
 
 bool X3DPDFRM_Parser::Find3DStream(const Base_UTF16String& path)
 {
+    if (myProgress.WasCanceled()) {
+        return false;
+    }
     const Base_String fileName = path.ToUTF8();
     const std::string name = fileName.ToStdString();
     Base_ProgressScope scope(myProgress);
@@ -79,7 +82,12 @@ bool X3DPDFRM_Parser::Find3DStream(const Base_UTF16String& path)
     myModelFound = false;
     scope.SetFraction(OpenShare);
 
+    // A cancel is seen before the file is opened, before each page, each 3D annotation
+    // and each piece of a decoding, and by the U3D parser.
     for (std::size_t index = 0; index < pages.size(); ++index) {
+        if (myProgress.WasCanceled()) {
+            return false;
+        }
         QPDFPageObjectHelper page = pages[index];
         for (QPDFAnnotationObjectHelper annotation : page.getAnnotations("/3D")) {
             if (myProgress.WasCanceled()) {

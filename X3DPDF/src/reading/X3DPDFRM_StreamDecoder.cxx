@@ -82,7 +82,12 @@ std::uint64_t X3DPDFRM_StreamDecoder::StoredSize(QPDFObjectHandle stream) const
         return true;
     };
     BoundedPipeline pipeline(std::numeric_limits<std::uint64_t>::max(), myProgress, count);
-    stream.pipeStreamData(&pipeline, nullptr, 0, qpdf_dl_none, true, true);
+    myWarnings.Report();
+    if (!stream.pipeStreamData(&pipeline, nullptr, 0, qpdf_dl_none, true, true) &&
+        pipeline.Reason() != StopReason::None) {
+        // Cancelled: the decoding that follows sees the cancel at once.
+        myWarnings.Discard();
+    }
     return size;
 }
 
