@@ -2,6 +2,7 @@
 // error beyond the logger's capped warnings, and bounded memory for streams that expand
 // without end.
 #include "ReadTestSupport.hxx"
+#include "MorvaTest_LogCapture.hxx"
 
 #include "X3DPDF/X3DPDF_Reader.hxx"
 #include "reading/X3DPDFRM_Parser.hxx"
@@ -193,26 +194,7 @@ std::vector<DamagedDocument> DamagedDocuments()
     return cases;
 }
 
-// Collects what reaches the core's logger while it lives.
-class LoggedMessages
-{
-public:
-    LoggedMessages()
-    {
-        Base_Logger::GlobalInstance().SetSink(
-            [this](Base_Logger::Level level, const std::string& text, const Base_LoggerLocationInfo&) {
-                if (level == Base_Logger::Warning) {
-                    myTexts.push_back(text);
-                }
-            });
-    }
-    ~LoggedMessages() { Base_Logger::GlobalInstance().SetSink({}); }
-
-    const std::vector<std::string>& Texts() const noexcept { return myTexts; }
-
-private:
-    std::vector<std::string> myTexts;
-};
+using morva::testsupport::LogCapture;
 
 // The type of what ReadFile and Transfer raised: "" when nothing was raised, the
 // documented type's name, or "undocumented: <text>".
@@ -249,7 +231,7 @@ TEST(X3DPDFHostileInput, DamagedDocumentsRaiseOnlyDocumentedErrorsAndPrintNothin
         SCOPED_TRACE(damaged.what);
         const auto path = folder.File("damaged.pdf");
         test::WriteBytes(path, damaged.text);
-        LoggedMessages logged;
+        LogCapture logged;
         std::string message;
         testing::internal::CaptureStderr();
         const std::string raised = ReadAndTransfer(path.string(), message);
@@ -259,7 +241,7 @@ TEST(X3DPDFHostileInput, DamagedDocumentsRaiseOnlyDocumentedErrorsAndPrintNothin
             EXPECT_NE(message.find(path.string()), std::string::npos) << message;
         }
         // A handful of QPDF's warnings, then one line with the count of the others.
-        EXPECT_LE(logged.Texts().size(), X3DPDFRM_QPDFWarnings::MaxReported + 1);
+        EXPECT_LE(logged.Warnings.size(), X3DPDFRM_QPDFWarnings::MaxReported + 1);
     }
 }
 
@@ -268,13 +250,13 @@ TEST(X3DPDFHostileInput, WarningsOfARecoveredFileAreCappedWithACount)
     TempFolder folder;
     const auto path = folder.File("broken.pdf");
     test::WriteBytes(path, DamagedDocuments().back().text);
-    LoggedMessages logged;
+    LogCapture logged;
     std::string message;
     ReadAndTransfer(path.string(), message);
-    ASSERT_EQ(logged.Texts().size(), X3DPDFRM_QPDFWarnings::MaxReported + 1);
-    EXPECT_EQ(logged.Texts().front().rfind("PDF warning: ", 0), 0u) << logged.Texts().front();
-    EXPECT_NE(logged.Texts().back().find("more PDF warnings not shown"), std::string::npos) << logged.Texts().back();
-    EXPECT_NE(logged.Texts().back().find(path.string()), std::string::npos);
+    ASSERT_EQ(logged.Warnings.size(), X3DPDFRM_QPDFWarnings::MaxReported + 1);
+    EXPECT_EQ(logged.Warnings.front().rfind("PDF warning: ", 0), 0u) << logged.Warnings.front();
+    EXPECT_NE(logged.Warnings.back().find("more PDF warnings not shown"), std::string::npos) << logged.Warnings.back();
+    EXPECT_NE(logged.Warnings.back().find(path.string()), std::string::npos);
 }
 
 TEST(X3DPDFHostileInput, AFileThatQPDFRecoversStillReads)
@@ -284,12 +266,12 @@ TEST(X3DPDFHostileInput, AFileThatQPDFRecoversStillReads)
     const std::string good = Good3DDocument().Text();
     // No usable cross-reference table: QPDF rebuilds it from the objects.
     test::WriteBytes(path, Replaced(good, "startxref\n" + std::to_string(good.rfind("\nxref\n") + 1), "startxref\n3"));
-    LoggedMessages logged;
+    LogCapture logged;
     X3DPDF_Reader reader;
     ASSERT_TRUE(reader.ReadFile(Base_UTF16String(path.string())));
     ModelData_Model model;
     EXPECT_TRUE(reader.Transfer(model));
-    EXPECT_FALSE(logged.Texts().empty());
+    EXPECT_FALSE(logged.Warnings.empty());
 }
 
 TEST(X3DPDFHostileInput, AnObjectIdOverflowBecomesInvalidDataNamingTheFile)
@@ -297,7 +279,7 @@ TEST(X3DPDFHostileInput, AnObjectIdOverflowBecomesInvalidDataNamingTheFile)
     TempFolder folder;
     const auto path = folder.File("huge-id.pdf");
     test::WriteBytes(path, HugeIdDocument().Text());
-    LoggedMessages logged;
+    LogCapture logged;
     std::string message;
     EXPECT_EQ(ReadAndTransfer(path.string(), message), "BaseError_InvalidData");
     EXPECT_NE(message.find(path.string()), std::string::npos) << message;

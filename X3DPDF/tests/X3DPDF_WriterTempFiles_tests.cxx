@@ -1,6 +1,7 @@
 // The writer's temporary files: writers on several threads never meet, nothing stays
 // behind, and a folder that cannot be made is reported.
 #include "TestModels.hxx"
+#include "MorvaTest_LogCapture.hxx"
 
 #include "X3DPDF/X3DPDF_WriterImpl.hxx"
 
@@ -49,16 +50,7 @@ std::size_t EntriesUnder(const fs::path& folder)
     return count;
 }
 
-struct LogCapture
-{
-    std::vector<std::pair<Base_Logger::Level, std::string>> messages;
-    LogCapture()
-    {
-        Base_Logger::GlobalInstance().SetSink([this](Base_Logger::Level l, const std::string& t,
-                                                     const Base_LoggerLocationInfo&) { messages.emplace_back(l, t); });
-    }
-    ~LogCapture() { Base_Logger::GlobalInstance().SetSink(nullptr); }
-};
+using morva::testsupport::LogCapture;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The 3D PDF writer end to end: Transfer's steps and failures, WriteFile's output, and
 // the written files checked with QPDF and outside tools.
 #include "TestModels.hxx"
+#include "MorvaTest_LogCapture.hxx"
 #include "TestPdf.hxx"
 
 #include "X3DPDF/X3DPDF_Writer.hxx"
@@ -110,17 +111,7 @@ QPDFObjectHandle ThreeDStream(const Written& w)
     return FirstPage(w).getKey("/Annots").getArrayItem(0).getKey("/3DD");
 }
 
-// Captures what the logger writes while it lives.
-struct LogCapture
-{
-    std::vector<std::pair<Base_Logger::Level, std::string>> messages;
-    LogCapture()
-    {
-        Base_Logger::GlobalInstance().SetSink([this](Base_Logger::Level l, const std::string& t,
-                                                     const Base_LoggerLocationInfo&) { messages.emplace_back(l, t); });
-    }
-    ~LogCapture() { Base_Logger::GlobalInstance().SetSink(nullptr); }
-};
+using morva::testsupport::LogCapture;
 
 class X3DPDF_WriterTest : public ::testing::Test
 {

@@ -2,6 +2,7 @@
 // vertex colours, wires without indices, memory in proportion to the triangles, and what
 // the logger is told when a stream gives nothing or is damaged.
 #include "PRCTestHelpers.hxx"
+#include "MorvaTest_LogCapture.hxx"
 
 #include <MorvaCore/Base_Logger.hxx>
 #include <MorvaCore/ModelData_Model.hxx>
@@ -21,22 +22,7 @@ using namespace morva::internal;
 
 namespace {
 
-// Collects the logger's messages while it lives; nothing reaches standard error meanwhile.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        Base_Logger::GlobalInstance().SetSink(
-            [this](Base_Logger::Level level, const std::string& text, const Base_LoggerLocationInfo&) {
-                if (level == Base_Logger::Warning) {
-                    Warnings.push_back(text);
-                }
-            });
-    }
-    ~LogCapture() { Base_Logger::GlobalInstance().SetSink({}); }
-    std::vector<std::string> Warnings;
-};
+using morva::testsupport::LogCapture;
 
 struct Converted
 {
