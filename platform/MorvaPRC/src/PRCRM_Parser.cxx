@@ -189,12 +189,23 @@ std::shared_ptr<PRCBase_Model> PRCRM_Parser::Parse()
         const auto sectionEnd = [&](std::size_t k) -> std::uint64_t {
             return k + 1 < fsHeader.Offsets.size() ? fsHeader.Offsets[k + 1] : myBytes.Size();
         };
+        const std::string where = FileStructureName(i, structures.size());
+        // Inflates one section and reads it; damage becomes one warning of this file
+        // structure, and what was read before it stays.
+        const auto readSection = [&](std::size_t index, const char* name, const auto& read) {
+            try {
+                const auto data = InflateAt(myBytes, fsHeader.Offsets[index], sectionEnd(index), name, budget);
+                PRCBase_BitReader bits(data.data(), data.size(), name);
+                PRCRM_EntityReader reader(bits, fs.AuthoringVersion);
+                read(reader);
+            } catch (const BaseError_InvalidData& e) {
+                myModel->AddWarning(where + e.what());
+            }
+        };
+        // The globals define the schema that the later sections are read with, also when
+        // they stop part way.
         PRCRM_SchemaInterpreter schema;
-        // Globals.
-        try {
-            const auto data = InflateAt(myBytes, fsHeader.Offsets[1], sectionEnd(1), "globals section", budget);
-            PRCBase_BitReader bits(data.data(), data.size(), "globals section");
-            PRCRM_EntityReader reader(bits, fs.AuthoringVersion);
+        readSection(1, "globals section", [&](PRCRM_EntityReader& reader) {
             try {
                 PRCRM_SectionReader::ReadGlobals(reader, fs);
             } catch (const BaseError_InvalidData&) {
@@ -202,47 +213,29 @@ std::shared_ptr<PRCBase_Model> PRCRM_Parser::Parse()
                 throw;
             }
             schema = reader.Schema();
-        } catch (const BaseError_InvalidData& e) {
-            myModel->AddWarning(FileStructureName(i, structures.size()) + e.what());
-        }
-        // Tree.
-        try {
-            const auto data = InflateAt(myBytes, fsHeader.Offsets[2], sectionEnd(2), "tree section", budget);
-            PRCBase_BitReader bits(data.data(), data.size(), "tree section");
-            PRCRM_EntityReader reader(bits, fs.AuthoringVersion);
+        });
+        readSection(2, "tree section", [&](PRCRM_EntityReader& reader) {
             reader.SetSchema(schema);
             PRCRM_SectionReader::ReadTree(reader, fs);
-        } catch (const BaseError_InvalidData& e) {
-            myModel->AddWarning(FileStructureName(i, structures.size()) + e.what());
-        }
+        });
         treesRead = treesRead && fs.TreeComplete;
-        // Tessellations.
-        try {
-            const auto data = InflateAt(myBytes, fsHeader.Offsets[3], sectionEnd(3), "tessellation section", budget);
-            PRCBase_BitReader bits(data.data(), data.size(), "tessellation section");
-            PRCRM_EntityReader reader(bits, fs.AuthoringVersion);
+        readSection(3, "tessellation section", [&](PRCRM_EntityReader& reader) {
             reader.SetSchema(schema);
             PRCRM_SectionReader::ReadTessellations(reader, fs);
-        } catch (const BaseError_InvalidData& e) {
-            myModel->AddWarning(FileStructureName(i, structures.size()) + e.what());
-        }
+        });
         for (const std::string& damage : fs.Warnings) {
-            myModel->AddWarning(FileStructureName(i, structures.size()) + damage);
+            myModel->AddWarning(where + damage);
         }
         // Exact geometry (B-rep) of items without a tessellation, meshed when the product
         // model is built.
         if (PRCBrep_TopologyReader::IsNeeded(fs)) {
-            try {
-                if (fsHeader.Offsets.size() <= 4) {
-                    throw BaseError_InvalidData("PRC geometry section: expected its section offset, found none");
-                }
-                const auto data = InflateAt(myBytes, fsHeader.Offsets[4], sectionEnd(4), "geometry section", budget);
-                PRCBase_BitReader bits(data.data(), data.size(), "geometry section");
-                PRCRM_EntityReader reader(bits, fs.AuthoringVersion);
-                reader.SetSchema(schema);
-                PRCBrep_TopologyReader::ReadInto(reader, fs);
-            } catch (const BaseError_InvalidData& e) {
-                myModel->AddWarning(e.what());
+            if (fsHeader.Offsets.size() <= 4) {
+                myModel->AddWarning(where + "PRC geometry section: expected its section offset, found none");
+            } else {
+                readSection(4, "geometry section", [&](PRCRM_EntityReader& reader) {
+                    reader.SetSchema(schema);
+                    PRCBrep_TopologyReader::ReadInto(reader, fs);
+                });
             }
         }
         scope.SetFraction(step * double(i + 1));
