@@ -200,9 +200,9 @@ TEST(PRCRM_CompressedTessellation, RebuiltPointsAreCentredOnTheStoredOrigin)
             << s.Name << ": centre " << std::sqrt(offBox) << ", mean " << std::sqrt(offMean) << " off, allowed "
             << allowed;
     });
-    // Floors under what the rebuild reaches today (245 records, 87,814 triangles).
-    EXPECT_GE(rebuilt, 245u);
-    EXPECT_GE(triangles, 87000u);
+    // Floors under what the rebuild reaches today (248 records, 89,888 triangles).
+    EXPECT_GE(rebuilt, 248u);
+    EXPECT_GE(triangles, 89000u);
 }
 
 // Solid parts come back as closed surfaces, every edge shared by two triangles that run it
