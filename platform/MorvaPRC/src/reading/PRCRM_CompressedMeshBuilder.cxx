@@ -21,9 +21,8 @@ namespace {
 using Vec = PRCRM_Vector3;
 using Corners = std::array<std::uint32_t, 3>;
 
-// How far (as a fraction of the bounding-box diagonal) rebuilt points may be centred off the
-// stored origin.
-constexpr double CentreTolerance = 0.01;
+// How many quantisation steps the centre of the rebuilt points may lie off the stored origin.
+constexpr double CentreSteps = 4.0;
 
 [[noreturn]] void Invalid(const std::string& what)
 {
@@ -101,25 +100,31 @@ public:
     }
 
 private:
-    // The stored origin is the bounding-box centre of the writer's points: a rebuild that
-    // misses it has taken a wrong turn, and its triangles would be wrong.
+    // The stored origin is where the writer centred its points before quantising them: the
+    // mean of the points for some writers, the centre of their bounding box for others. Both
+    // are kept to a few quantisation steps by a faithful rebuild, while a wrong turn of the
+    // walk or a wrong prediction moves them by far more.
     void CheckCentre() const
     {
         if (myVertices.empty() || !myR.HasOrigin) {
             return; // writers before the origin array stored none
         }
         Vec low = myVertices.front(), high = myVertices.front();
+        Vec sum{0, 0, 0};
         for (const Vec& v : myVertices) {
             low = {std::min(low.X, v.X), std::min(low.Y, v.Y), std::min(low.Z, v.Z)};
             high = {std::max(high.X, v.X), std::max(high.Y, v.Y), std::max(high.Z, v.Z)};
+            sum = sum + v;
         }
-        const Vec centre = Vec::Middle(low, high);
-        const double off = (centre - Vec{myR.Origin[0], myR.Origin[1], myR.Origin[2]}).Length();
-        // Single-precision origin and quantised points: allow a little besides the fraction.
-        const double allowed = CentreTolerance * (high - low).Length() + 4.0 * myR.Tolerance + 1e-6;
-        if (off > allowed) {
-            Invalid("expected the rebuilt points to be centred on the stored origin, found them " +
-                    std::to_string(off) + " away (more than " + std::to_string(allowed) + ")");
+        const Vec origin{myR.Origin[0], myR.Origin[1], myR.Origin[2]};
+        const double offMean = (sum * (1.0 / double(myVertices.size())) - origin).Length();
+        const double offBox = (Vec::Middle(low, high) - origin).Length();
+        // The origin is stored in single precision; the points are quantised.
+        const double allowed = CentreSteps * myR.Tolerance + 1e-6 * (origin.Length() + (high - low).Length());
+        if (offMean > allowed && offBox > allowed) {
+            Invalid("expected the rebuilt points to be centred on the stored origin, found their mean " +
+                    std::to_string(offMean) + " and their bounding box " + std::to_string(offBox) +
+                    " away (more than " + std::to_string(allowed) + ")");
         }
     }
 

@@ -204,10 +204,13 @@ bool PRCRM_CompressedNormals::Triangle(std::size_t triangle, const std::array<st
             }
         }
     }
-    // Reversed when the normal of the first corner points against the decoding-order winding.
+    // Reversed when the corner normals, taken together, point against the decoding-order
+    // winding; one corner alone can mislead where its normal lies almost in the triangle's
+    // plane.
     const PRCRM_Vector3 middle = PRCRM_Vector3::Middle(points[0], points[1]);
     const PRCRM_Vector3 winding = (points[2] - middle).Cross(points[1] - points[0]);
-    return winding.Dot(myNormals[normals[0]]) < 0.0;
+    const PRCRM_Vector3 sum = myNormals[normals[0]] + myNormals[normals[1]] + myNormals[normals[2]];
+    return winding.Dot(sum) < 0.0;
 }
 
 } // namespace internal
