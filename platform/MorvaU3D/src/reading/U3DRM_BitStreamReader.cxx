@@ -181,15 +181,22 @@ std::uint32_t U3DRM_BitStreamReader::Histogram::Find(std::uint32_t cum, std::uin
         return symbol;
     }
     // Walk down the tree to the number of leading symbols whose counts sum to at most cum.
+    // The root, myTree[n], holds the total, above cum: the walk starts below it, where
+    // position + step stays under n. Each step's choice is as likely either way, so it is
+    // taken by selection rather than by a branch the processor would mispredict half the time.
     const std::size_t n = myCounts.size();
+    const std::uint16_t* tree = myTree.data();
     std::size_t position = 0;
     std::uint32_t below = 0;
-    for (std::size_t step = n; step > 0; step >>= 1) {
-        const std::size_t next = position + step;
-        if (next <= n && below + myTree[next] <= cum) {
-            position = next;
-            below += myTree[next];
-        }
+    for (std::size_t step = n >> 1; step > 0; step >>= 1) {
+        // Both nodes the next step may read, fetched while this one is compared: the walk
+        // through a large context then waits for one load per step, not for each in turn.
+        __builtin_prefetch(tree + position + (step >> 1));
+        __builtin_prefetch(tree + position + step + (step >> 1));
+        const std::uint32_t sum = below + tree[position + step];
+        const bool take = sum <= cum;
+        position += take ? step : 0;
+        below = take ? sum : below;
     }
     symbolCum = below;
     return static_cast<std::uint32_t>(position);
