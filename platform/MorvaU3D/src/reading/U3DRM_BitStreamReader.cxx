@@ -26,25 +26,6 @@ constexpr std::uint32_t theNotThreeQuarterMask = U3DBase_Coder::NotThreeQuarterM
 constexpr std::size_t theSlackBits = 32;
 
 
-// Division by a coder range (1..0x10000) as a multiplication: for x < 2^30 and
-// m = ceil(2^46 / d), (x * m) >> 46 equals x / d exactly.
-struct ReciprocalTable
-{
-    std::vector<std::uint64_t> Value;
-    ReciprocalTable() : Value(0x10001, 0)
-    {
-        for (std::uint64_t d = 1; d <= 0x10000; ++d) {
-            Value[d] = ((std::uint64_t(1) << 46) + d - 1) / d;
-        }
-    }
-};
-
-inline std::uint32_t DivideByRange(std::uint32_t x, std::uint32_t range)
-{
-    static const ReciprocalTable theTable;
-    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(x) * theTable.Value[range]) >> 46);
-}
-
 inline std::uint32_t Reverse15(std::uint32_t x) noexcept
 {
     return (static_cast<std::uint32_t>(Reverse.Value[x & 0xFF]) << 7) |
@@ -123,48 +104,51 @@ U3DRM_BitStreamReader::Histogram& U3DRM_BitStreamReader::DynamicHistogram(std::u
 
 void U3DRM_BitStreamReader::Histogram::Rebuild()
 {
-    const std::size_t n = myCounts.size();
-    myTree.assign(n + 1, 0);
+    const std::size_t n = myNodes.size();
+    for (auto& node : myNodes) {
+        node.Sum = 0;
+    }
     for (std::size_t i = 1; i <= n; ++i) {
-        myTree[i] = static_cast<std::uint16_t>(myTree[i] + myCounts[i - 1]);
+        Node& node = myNodes[i - 1];
+        node.Sum = static_cast<std::uint16_t>(node.Sum + node.Count);
         const std::size_t up = i + (i & (~i + 1));
         if (up <= n) {
-            myTree[up] = static_cast<std::uint16_t>(myTree[up] + myTree[i]);
+            myNodes[up - 1].Sum = static_cast<std::uint16_t>(myNodes[up - 1].Sum + node.Sum);
         }
     }
 }
 
 void U3DRM_BitStreamReader::Histogram::Add(std::uint32_t symbol, std::uint32_t limit)
 {
-    if (myCounts.empty()) {
-        myCounts.assign(32, 0);
-        myCounts[0] = 1;
+    if (myNodes.empty()) {
+        myNodes.assign(32, Node());
+        myNodes[0].Count = 1;
         myTotal = 1;
         Rebuild();
     }
-    if (symbol >= myCounts.size()) {
+    if (symbol >= myNodes.size()) {
         // Doubling keeps the rebuilds of the tree rare when symbols grow one by one.
-        std::size_t size = myCounts.size();
+        std::size_t size = myNodes.size();
         while (size <= symbol) {
             size *= 2;
         }
-        myCounts.resize(size, 0);
+        myNodes.resize(size, Node());
         Rebuild();
     }
     if (myTotal >= limit) {
         std::uint32_t total = 0;
-        for (auto& c : myCounts) {
-            c = static_cast<std::uint16_t>(c >> 1);
-            total += c;
+        for (auto& node : myNodes) {
+            node.Count = static_cast<std::uint16_t>(node.Count >> 1);
+            total += node.Count;
         }
-        myCounts[0] = static_cast<std::uint16_t>(myCounts[0] + 1);
+        myNodes[0].Count = static_cast<std::uint16_t>(myNodes[0].Count + 1);
         myTotal = total + 1;
         Rebuild();
     }
-    myCounts[symbol] = static_cast<std::uint16_t>(myCounts[symbol] + 1);
+    myNodes[symbol].Count = static_cast<std::uint16_t>(myNodes[symbol].Count + 1);
     ++myTotal;
-    for (std::size_t i = symbol + 1; i < myTree.size(); i += i & (~i + 1)) {
-        myTree[i] = static_cast<std::uint16_t>(myTree[i] + 1);
+    for (std::size_t i = symbol + 1; i <= myNodes.size(); i += i & (~i + 1)) {
+        myNodes[i - 1].Sum = static_cast<std::uint16_t>(myNodes[i - 1].Sum + 1);
     }
 }
 
@@ -172,24 +156,35 @@ std::uint32_t U3DRM_BitStreamReader::Histogram::Find(std::uint32_t cum, std::uin
 {
     if (cum >= myTotal) {
         // Only a damaged code word gets here: the last symbol counted, as a scan would give.
-        std::uint32_t symbol = static_cast<std::uint32_t>(myCounts.size());
-        while (symbol > 0 && myCounts[symbol - 1] == 0) {
+        std::uint32_t symbol = static_cast<std::uint32_t>(myNodes.size());
+        while (symbol > 0 && myNodes[symbol - 1].Count == 0) {
             --symbol;
         }
         symbol = symbol > 0 ? symbol - 1 : 0;
-        symbolCum = myTotal - myCounts[symbol];
+        symbolCum = myTotal - myNodes[symbol].Count;
         return symbol;
     }
     // Walk down the tree to the number of leading symbols whose counts sum to at most cum.
-    const std::size_t n = myCounts.size();
+    // The root, the tree's node n, holds the total, above cum: the walk starts below it,
+    // where position + step stays under n. Each step's choice is as likely either way, so it
+    // is taken by selection rather than by a branch the processor would mispredict half the
+    // time.
+    // Tree node i is myNodes[i - 1].
+    const std::size_t n = myNodes.size();
+    const Node* nodes = myNodes.data();
     std::size_t position = 0;
     std::uint32_t below = 0;
-    for (std::size_t step = n; step > 0; step >>= 1) {
-        const std::size_t next = position + step;
-        if (next <= n && below + myTree[next] <= cum) {
-            position = next;
-            below += myTree[next];
+    for (std::size_t step = n >> 1; step > 0; step >>= 1) {
+        if (step > 1) {
+            // Both nodes the next step may read, fetched while this one is compared: the walk
+            // through a large context then waits for one load per step, not for each in turn.
+            __builtin_prefetch(nodes + position + (step >> 1) - 1);
+            __builtin_prefetch(nodes + position + step + (step >> 1) - 1);
         }
+        const std::uint32_t sum = below + nodes[position + step - 1].Sum;
+        const bool take = sum <= cum;
+        position += take ? step : 0;
+        below = take ? sum : below;
     }
     symbolCum = below;
     return static_cast<std::uint32_t>(position);
@@ -219,7 +214,7 @@ inline std::uint8_t U3DRM_BitStreamReader::ReadByteSymbol()
     // The static context of 256 symbols, as ReadSymbol(0) but without its general cases.
     const std::uint32_t code = CodeWord();
     const std::uint32_t range = myHigh + 1 - myLow;
-    const std::uint32_t cum = DivideByRange(256 * (1 + code - myLow) - 1, range);
+    const std::uint32_t cum = (256 * (1 + code - myLow) - 1) / range;
     const std::uint32_t high = myLow - 1 + ((range * (cum + 1)) >> 8);
     const std::uint32_t low = myLow + ((range * cum) >> 8);
     Renormalize(low, high);
@@ -276,7 +271,7 @@ std::uint32_t U3DRM_BitStreamReader::ReadSymbol(std::uint32_t context)
     const bool dynamic = context != 0 && context < theStaticFull;
     if (!dynamic) {
         total = context == 0 ? 256 : context - theStaticFull;
-        const std::uint32_t cum = DivideByRange(total * (1 + code - myLow) - 1, range);
+        const std::uint32_t cum = (total * (1 + code - myLow) - 1) / range;
         symbol = cum + 1;
         symbolCum = cum;
         symbolFreq = 1;

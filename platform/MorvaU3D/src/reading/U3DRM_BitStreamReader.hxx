@@ -96,11 +96,11 @@ private:
     class Histogram
     {
     public:
-        bool Empty() const noexcept { return myCounts.empty(); }
+        bool Empty() const noexcept { return myNodes.empty(); }
         std::uint32_t Total() const noexcept { return myTotal; }
         std::uint32_t Count(std::uint32_t symbol) const noexcept
         {
-            return symbol < myCounts.size() ? myCounts[symbol] : 0;
+            return symbol < myNodes.size() ? myNodes[symbol].Count : 0;
         }
         // Counts one more occurrence of symbol, halving every count first when the total
         // has reached limit (the escape symbol 0 keeps at least one).
@@ -112,10 +112,16 @@ private:
     private:
         void Rebuild();
 
-        std::vector<std::uint16_t> myCounts; // per symbol; [0] is the escape; a power of two long
-        // Fenwick tree over myCounts, 1-based. Its sums never exceed the total, which halving
-        // keeps below 0x2000: 16 bits hold them, and the tree of a large context stays small.
-        std::vector<std::uint16_t> myTree;
+        // A symbol's count beside the node of the cumulative-frequency (Fenwick) tree that
+        // ends at it: the walk's last steps and the count it then needs share cache lines.
+        // Tree sums never exceed the total, which halving keeps below 0x2000: 16 bits hold
+        // them, and the tree of a large context stays small.
+        struct Node
+        {
+            std::uint16_t Count = 0;
+            std::uint16_t Sum = 0;
+        };
+        std::vector<Node> myNodes; // per symbol; [0] is the escape; a power of two long
         std::uint32_t myTotal = 1;
     };
 

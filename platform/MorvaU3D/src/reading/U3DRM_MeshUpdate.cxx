@@ -101,15 +101,25 @@ void ReadFaceIndices(U3DRM_BitStreamReader& reader, std::uint32_t dupContext, st
     InsertUniqueDescending(splitList, out[0]);
 }
 
+// Adds the prediction to each value (four numbers) read as a difference from it.
+void AddPrediction(const std::array<float, 4>& prediction, std::vector<float>& values)
+{
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] += prediction[i % 4];
+    }
+}
+
 } // namespace
 
 void U3DRM_ResourceDecoder::ReadResolutionUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution)
 {
     U3DSchema_ModelResource& r = *myResource;
     ReadSplit(reader, resolution);
-    PredictFromSplit();
     ReadNewValues(reader);
-    ReadNewFaces(reader, resolution);
+    TakeSplitFaces();
+    const std::uint32_t faceCount = ReadNewFaceCount(reader);
+    PredictFromSplit();
+    ReadNewFaces(reader, resolution, faceCount);
     ReadStayOrMove(reader);
     MoveFaces(reader);
     AddNewFaces(reader);
@@ -134,12 +144,36 @@ void U3DRM_ResourceDecoder::ReadSplit(U3DRM_BitStreamReader& reader, std::uint32
     if (u.Split < myResource->NumberOfPositions()) {
         __builtin_prefetch(myResource->Positions.data() + 3ull * u.Split);
     }
-    // A copy: moving faces changes the list at the split position.
-    u.SplitFaces.clear();
+    // The new position's empty list first: adding a position may move every list, and the
+    // view of the split position's list taken next must stay valid until the faces move.
+    myElementsAt.AddPosition();
+    myElementsAt.Prefetch(u.Split);
+}
+
+void U3DRM_ResourceDecoder::TakeSplitFaces()
+{
+    const U3DSchema_ModelResource& r = *myResource;
+    MeshUpdate& u = myUpdate;
+    u.SplitFaces = {};
     if (u.Split < myElementsAt.Size()) {
-        const auto faces = myElementsAt.At(u.Split);
-        u.SplitFaces.assign(faces.begin(), faces.end());
+        u.SplitFaces = myElementsAt.At(u.Split);
     }
+    // Their corners are read once the face count is known.
+    for (std::uint32_t f : u.SplitFaces) {
+        __builtin_prefetch(r.CornerPositions.data() + 3ull * f);
+    }
+}
+
+std::uint32_t U3DRM_ResourceDecoder::ReadNewFaceCount(U3DRM_BitStreamReader& reader)
+{
+    const U3DSchema_ModelResource& r = *myResource;
+    const std::uint32_t count = reader.ReadCompressedU32(C::FaceCnt);
+    reader.CheckCount(count, 0.125, "new faces");
+    if (r.NumberOfElements() + count > r.DeclaredElementCount) {
+        reader.Fail("expected at most " + std::to_string(r.DeclaredElementCount) + " faces in '" + r.Name +
+                    "', found more");
+    }
+    return count;
 }
 
 void U3DRM_ResourceDecoder::PredictFromSplit()
@@ -166,8 +200,12 @@ void U3DRM_ResourceDecoder::PredictFromSplit()
     for (auto& list : u.SplitTex) {
         list.clear();
     }
-    u.DiffusePrediction = u.SpecularPrediction = u.TexPrediction = {{0, 0, 0, 0}};
     if (!HasCornerAttributes()) {
+        // Values of a resource without colours or texture coordinates are predicted as zero.
+        const std::array<float, 4> zero{{0, 0, 0, 0}};
+        AddPrediction(zero, u.NewDiffuse);
+        AddPrediction(zero, u.NewSpecular);
+        AddPrediction(zero, u.NewTex);
         return;
     }
     std::vector<std::uint32_t>& diffuse = u.Scratch;
@@ -193,12 +231,14 @@ void U3DRM_ResourceDecoder::PredictFromSplit()
             u.SplitTex[l].push_back(myCornerTexCoords[corner * myMaxLayers + l]);
         }
     }
-    u.DiffusePrediction = AverageOfDistinct(r.DiffuseColors, diffuse);
-    u.SpecularPrediction = AverageOfDistinct(r.SpecularColors, specular);
+    AddPrediction(AverageOfDistinct(r.DiffuseColors, diffuse), u.NewDiffuse);
+    AddPrediction(AverageOfDistinct(r.SpecularColors, specular), u.NewSpecular);
+    std::array<float, 4> texPrediction{{0, 0, 0, 0}};
     if (myMaxLayers > 0) {
         std::vector<std::uint32_t> firstLayer(u.SplitTex[0]);
-        u.TexPrediction = AverageOfDistinct(r.TextureCoords, firstLayer);
+        texPrediction = AverageOfDistinct(r.TextureCoords, firstLayer);
     }
+    AddPrediction(texPrediction, u.NewTex);
     SortUniqueDescending(u.SplitDiffuse);
     SortUniqueDescending(u.SplitSpecular);
     for (auto& list : u.SplitTex) {
@@ -211,7 +251,7 @@ void U3DRM_ResourceDecoder::ReadNewValues(U3DRM_BitStreamReader& reader)
     // New colours and texture coordinates, added to the pools after the move faces.
     MeshUpdate& u = myUpdate;
     auto readValues = [&](std::uint32_t countContext, std::uint32_t signContext, float iq, bool color,
-                          const std::array<float, 4>& prediction, std::vector<float>& out, const char* what) {
+                          std::vector<float>& out, const char* what) {
         const std::uint32_t count = reader.ReadCompressedU16(countContext);
         reader.CheckCount(count, 0.125, what);
         out.clear();
@@ -220,31 +260,23 @@ void U3DRM_ResourceDecoder::ReadNewValues(U3DRM_BitStreamReader& reader)
             if (color) {
                 ProgressiveToPoolOrder(d);
             }
-            for (int k = 0; k < 4; ++k) {
-                out.push_back(prediction[k] + d[k]);
-            }
+            out.insert(out.end(), d.begin(), d.end());
         }
         return count;
     };
-    u.NewDiffuseCount = readValues(C::DiffuseCount, C::DiffuseColorSign, myDiffuseIQ, true, u.DiffusePrediction,
-                                   u.NewDiffuse, "new diffuse colours");
-    u.NewSpecularCount = readValues(C::SpecularCount, C::SpecularColorSign, mySpecularIQ, true,
-                                    u.SpecularPrediction, u.NewSpecular, "new specular colours");
-    u.NewTexCount = readValues(C::TexCoordCount, C::TexCoordSign, myTexCoordIQ, false, u.TexPrediction, u.NewTex,
-                               "new texture coordinates");
+    u.NewDiffuseCount =
+        readValues(C::DiffuseCount, C::DiffuseColorSign, myDiffuseIQ, true, u.NewDiffuse, "new diffuse colours");
+    u.NewSpecularCount = readValues(C::SpecularCount, C::SpecularColorSign, mySpecularIQ, true, u.NewSpecular,
+                                    "new specular colours");
+    u.NewTexCount =
+        readValues(C::TexCoordCount, C::TexCoordSign, myTexCoordIQ, false, u.NewTex, "new texture coordinates");
 }
 
-void U3DRM_ResourceDecoder::ReadNewFaces(U3DRM_BitStreamReader& reader, std::uint32_t resolution)
+void U3DRM_ResourceDecoder::ReadNewFaces(U3DRM_BitStreamReader& reader, std::uint32_t resolution,
+                                         std::uint32_t count)
 {
     // Each new face joins the split position, the new position and a third position.
-    const U3DSchema_ModelResource& r = *myResource;
     MeshUpdate& u = myUpdate;
-    const std::uint32_t count = reader.ReadCompressedU32(C::FaceCnt);
-    reader.CheckCount(count, 0.125, "new faces");
-    if (r.NumberOfElements() + count > r.DeclaredElementCount) {
-        reader.Fail("expected at most " + std::to_string(r.DeclaredElementCount) + " faces in '" + r.Name +
-                    "', found more");
-    }
     u.NewFaces.resize(count);
     for (auto& nf : u.NewFaces) {
         nf.Shading = ReadShading(reader);
@@ -268,7 +300,6 @@ void U3DRM_ResourceDecoder::ReadNewFaces(U3DRM_BitStreamReader& reader, std::uin
         // The face joins the list of its third position once the faces have moved.
         myElementsAt.Prefetch(nf.Third);
     }
-    myElementsAt.AddPosition();
 }
 
 void U3DRM_ResourceDecoder::ReadStayOrMove(U3DRM_BitStreamReader& reader)

@@ -45,10 +45,14 @@ private:
     // One resolution update of a mesh adds a position split off an existing one: the
     // update's steps, in the order of the data, over the state of MeshUpdate.
     void ReadResolutionUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
+    // The faces at the split position are read from memory only after the values that do
+    // not need them: their loads are under way while those decode.
     void ReadSplit(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
-    void PredictFromSplit();
     void ReadNewValues(U3DRM_BitStreamReader& reader);
-    void ReadNewFaces(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
+    void TakeSplitFaces();
+    std::uint32_t ReadNewFaceCount(U3DRM_BitStreamReader& reader);
+    void PredictFromSplit();
+    void ReadNewFaces(U3DRM_BitStreamReader& reader, std::uint32_t resolution, std::uint32_t count);
     void ReadStayOrMove(U3DRM_BitStreamReader& reader);
     void MoveFaces(U3DRM_BitStreamReader& reader);
     // The colour and texture index changes of a moving face's split corner.
@@ -98,14 +102,14 @@ private:
     {
         std::uint32_t Split = 0;
         std::uint32_t NewPosition = 0;
-        std::vector<std::uint32_t> SplitFaces;     // faces at the split position, largest first
+        // The faces at the split position, largest first: a view of its list, valid until
+        // the faces move.
+        U3DRM_ElementLists::View SplitFaces{nullptr, 0};
         std::vector<std::uint32_t> LocalPositions; // candidate third positions, largest first
-        std::array<float, 4> DiffusePrediction{{0, 0, 0, 0}};
-        std::array<float, 4> SpecularPrediction{{0, 0, 0, 0}};
-        std::array<float, 4> TexPrediction{{0, 0, 0, 0}};
         std::uint32_t NewDiffuseCount = 0;
         std::uint32_t NewSpecularCount = 0;
         std::uint32_t NewTexCount = 0;
+        // Read as differences; PredictFromSplit adds the predictions.
         std::vector<float> NewDiffuse, NewSpecular, NewTex;
         std::vector<NewFace> NewFaces;
         // The colour indices (each once) and texture indices (with repeats) at the split
