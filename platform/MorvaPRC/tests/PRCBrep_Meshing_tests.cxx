@@ -127,11 +127,7 @@ std::vector<PlacedPart> ReadParts(const std::string& bytes)
     if (!parsed) {
         return {};
     }
-    ModelData_Model model{Base_UTF16String()};
-    Base_ProgressStatus progress;
-    PRCModelG_ProductStructureConverter converter(model, progress, *parsed);
-    PRCModelG_ProductStructureVisitorWithConverter visitor(converter);
-    parsed->Accept(visitor);
+    const ModelData_Model model = test::ConvertParsed(*parsed);
     TriangleCollector collector;
     model.Accept(collector);
     return collector.Parts;

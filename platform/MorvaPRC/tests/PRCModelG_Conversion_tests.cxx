@@ -24,17 +24,6 @@ std::shared_ptr<PRCBase_Model> Parse(const std::string& bytes)
     return parser.Parse();
 }
 
-// The same steps as the reader's transfer: a fresh model and progress, converter, visitor, Accept.
-ModelData_Model Convert(PRCBase_Model& parsed)
-{
-    ModelData_Model model{Base_UTF16String()};
-    Base_ProgressStatus progress;
-    PRCModelG_ProductStructureConverter converter(model, progress, parsed);
-    PRCModelG_ProductStructureVisitorWithConverter visitor(converter);
-    parsed.Accept(visitor);
-    return model;
-}
-
 std::string Name(const ModelData_BaseObject& object)
 {
     return object.Name().ToUTF8().Data();
@@ -82,7 +71,7 @@ TEST(PRCModelG_Conversion, SceneBecomesAssemblyWithColouredParts)
     PRC_READ_SAMPLE_OR_SKIP(bytes, "prc/asymptote/scene_tess.prc");
     const auto parsed = Parse(bytes);
     ASSERT_TRUE(parsed);
-    const ModelData_Model model = Convert(*parsed);
+    const ModelData_Model model = test::ConvertParsed(*parsed);
     EXPECT_TRUE(model.Name().ToUTF8().Data() == std::string());
     ASSERT_EQ(model.NumberOfRoots(), 1u);
     const ModelData_Assembly assembly(model.Roots().front());
@@ -152,7 +141,7 @@ TEST(PRCModelG_Conversion, SingleMeshesKeepTrianglesNormalsAndColour)
         }
         const auto parsed = Parse(bytes);
         ASSERT_TRUE(parsed);
-        const ModelData_Model model = Convert(*parsed);
+        const ModelData_Model model = test::ConvertParsed(*parsed);
         ASSERT_EQ(model.NumberOfRoots(), 1u);
         const ModelData_Part part(model.Roots().front());
         ASSERT_FALSE(part.IsNull());
@@ -170,7 +159,7 @@ TEST(PRCModelG_Conversion, ModelsWithoutTessellationGetTheirBrepMeshed)
     const auto parsed = Parse(bytes);
     ASSERT_TRUE(parsed);
     // Exact surfaces only: the structure is kept, each part carries the mesh of its B-rep.
-    const ModelData_Model model = Convert(*parsed);
+    const ModelData_Model model = test::ConvertParsed(*parsed);
     ASSERT_EQ(model.NumberOfRoots(), 1u);
     struct Counter : ModelData_Model::ElementVisitor
     {
@@ -195,8 +184,8 @@ TEST(PRCModelG_Conversion, ConvertingTwiceGivesDistinctModels)
     PRC_READ_SAMPLE_OR_SKIP(bytes, "prc/asymptote/scene_tess.prc");
     const auto parsed = Parse(bytes);
     ASSERT_TRUE(parsed);
-    const ModelData_Model first = Convert(*parsed);
-    const ModelData_Model second = Convert(*parsed);
+    const ModelData_Model first = test::ConvertParsed(*parsed);
+    const ModelData_Model second = test::ConvertParsed(*parsed);
     EXPECT_FALSE(first.IsSameAs(second));
     EXPECT_EQ(first.NumberOfRoots(), second.NumberOfRoots());
 }
@@ -249,7 +238,7 @@ TEST(PRCModelG_Conversion, RealWorldTreeConverts)
     parsed->Accept(reached);
     ASSERT_FALSE(reached.Parts.empty());
     // ...each become one shared part of the converted model.
-    const ModelData_Model model = Convert(*parsed);
+    const ModelData_Model model = test::ConvertParsed(*parsed);
     ASSERT_EQ(model.NumberOfRoots(), 1u);
     struct Unique : ModelData_Model::ElementVisitor
     {
@@ -291,7 +280,7 @@ TEST(PRCModelG_Conversion, CyclesAndSharedChildrenEnd)
         RecordingVisitor recorder;
         parsed.Accept(recorder); // 2^59 paths without a bound
         EXPECT_FALSE(recorder.Log.empty());
-        const ModelData_Model model = Convert(parsed);
+        const ModelData_Model model = test::ConvertParsed(parsed);
         EXPECT_EQ(model.NumberOfRoots(), 1u);
     }
 }

@@ -1,6 +1,8 @@
 // Placements of converted PRC geometry: nested coordinate systems and product occurrences
 // compose parent after child, and normals turn with a placement but do not move with it.
 // The fixture is made in code: a translated parent over a quarter-turned child.
+#include "PRCTestHelpers.hxx"
+
 #include <MorvaCore/ModelData_Model.hxx>
 #include <MorvaPRC/PRCBase_Model.hxx>
 #include <MorvaPRC/PRCModelG_ProductStructureConverter.hxx>
@@ -92,11 +94,7 @@ struct WorldGeometry : ModelData_Model::ElementVisitor
 
 WorldGeometry Convert(PRCBase_Model& parsed)
 {
-    ModelData_Model model{Base_UTF16String()};
-    Base_ProgressStatus progress;
-    PRCModelG_ProductStructureConverter converter(model, progress, parsed);
-    PRCModelG_ProductStructureVisitorWithConverter visitor(converter);
-    parsed.Accept(visitor);
+    ModelData_Model model = test::ConvertParsed(parsed);
     WorldGeometry world;
     model.Accept(world);
     return world;

@@ -36,10 +36,7 @@ Converted Read(const std::string& bytes)
     PRCRM_Parser parser(Base_ByteView(bytes.data(), bytes.size()));
     c.Parsed = parser.Parse();
     if (c.Parsed) {
-        Base_ProgressStatus progress;
-        PRCModelG_ProductStructureConverter converter(c.Model, progress, *c.Parsed);
-        PRCModelG_ProductStructureVisitorWithConverter visitor(converter);
-        c.Parsed->Accept(visitor);
+        c.Model = test::ConvertParsed(*c.Parsed);
     }
     return c;
 }

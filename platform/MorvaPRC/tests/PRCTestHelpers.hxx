@@ -1,8 +1,14 @@
-// Shared helpers of the PRC tests: sample files read in place.
+// Shared helpers of the PRC tests: sample files read in place, and the conversion of a
+// parsed stream as the reader does it.
 #ifndef MorvaPRC_PRCTestHelpers_HeaderFile
 #define MorvaPRC_PRCTestHelpers_HeaderFile
 
 #include "MorvaTest_Files.hxx"
+
+#include <MorvaCore/Base_ProgressStatus.hxx>
+#include <MorvaCore/ModelData_Model.hxx>
+#include <MorvaPRC/PRCModelG_ProductStructureConverter.hxx>
+#include <MorvaPRC/PRCModelG_ProductStructureVisitorWithConverter.hxx>
 
 #include <fstream>
 #include <iterator>
@@ -21,6 +27,18 @@ inline std::string SamplePath(const std::string& relative)
 inline std::string ReadSample(const std::string& relative)
 {
     return morva::testsupport::ReadBytes(SamplePath(relative));
+}
+
+// The product model of a parsed stream: a fresh model and progress, the converter and its
+// visitor, as the reader's transfer runs them.
+inline ModelData_Model ConvertParsed(PRCBase_Model& parsed)
+{
+    ModelData_Model model{Base_UTF16String()};
+    Base_ProgressStatus progress;
+    PRCModelG_ProductStructureConverter converter(model, progress, parsed);
+    PRCModelG_ProductStructureVisitorWithConverter visitor(converter);
+    parsed.Accept(visitor);
+    return model;
 }
 
 } // namespace test

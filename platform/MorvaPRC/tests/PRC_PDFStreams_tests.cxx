@@ -66,11 +66,7 @@ TEST(PRC_PDFStreams, AnnotationStreamsParseAndConvert)
         const auto parsed = parser.Parse();
         ASSERT_TRUE(parsed);
 
-        ModelData_Model model{Base_UTF16String()};
-        Base_ProgressStatus progress;
-        PRCModelG_ProductStructureConverter converter(model, progress, *parsed);
-        PRCModelG_ProductStructureVisitorWithConverter visitor(converter);
-        parsed->Accept(visitor);
+        const ModelData_Model model = test::ConvertParsed(*parsed);
 
         // Count parts and triangles over the scene graph.
         struct Counter : ModelData_Model::ElementVisitor

@@ -544,16 +544,11 @@ void U3DRM_ResourceDecoder::ReadNormalsAround(U3DRM_BitStreamReader& reader, con
             weights.erase(weights.begin() + static_cast<std::ptrdiff_t>(bj));
         }
         const std::size_t base = r.Normals.size() / 3;
+        static const std::uint32_t theNormalContexts[3] = {C::DiffNormalX, C::DiffNormalY, C::DiffNormalZ};
         for (std::uint32_t j = 0; j < count; ++j) {
-            std::array<float, 3> n = j < predicted.size() ? predicted[j] : std::array<float, 3>{{0, 0, 0}};
-            const std::uint8_t sign = reader.ReadCompressedU8(C::DiffNormalSign);
-            const std::uint32_t x = reader.ReadCompressedU32(C::DiffNormalX);
-            const std::uint32_t y = reader.ReadCompressedU32(C::DiffNormalY);
-            const std::uint32_t z = reader.ReadCompressedU32(C::DiffNormalZ);
-            n[0] = InverseQuant(n[0], sign & 1, x, myNormalIQ);
-            n[1] = InverseQuant(n[1], sign & 2, y, myNormalIQ);
-            n[2] = InverseQuant(n[2], sign & 4, z, myNormalIQ);
-            n = Normalized(n);
+            const std::array<float, 3> start = j < predicted.size() ? predicted[j] : std::array<float, 3>{{0, 0, 0}};
+            const std::array<float, 3> n =
+                Normalized(ReadVectorDiff(reader, start, C::DiffNormalSign, theNormalContexts, myNormalIQ));
             r.Normals.insert(r.Normals.end(), n.begin(), n.end());
         }
         for (std::uint32_t f : faces) {

@@ -276,14 +276,19 @@ std::array<float, 3> U3DRM_ResourceDecoder::ReadPosition(U3DRM_BitStreamReader& 
     if (split < r.NumberOfPositions()) {
         p = {r.Positions[3ull * split], r.Positions[3ull * split + 1], r.Positions[3ull * split + 2]};
     }
-    const std::uint8_t sign = reader.ReadCompressedU8(C::PosDiffSign);
-    const std::uint32_t x = reader.ReadCompressedU32(C::PosDiffX);
-    const std::uint32_t y = reader.ReadCompressedU32(C::PosDiffY);
-    const std::uint32_t z = reader.ReadCompressedU32(C::PosDiffZ);
-    p[0] = InverseQuant(p[0], sign & 1, x, myPositionIQ);
-    p[1] = InverseQuant(p[1], sign & 2, y, myPositionIQ);
-    p[2] = InverseQuant(p[2], sign & 4, z, myPositionIQ);
-    return p;
+    static const std::uint32_t theContexts[3] = {C::PosDiffX, C::PosDiffY, C::PosDiffZ};
+    return ReadVectorDiff(reader, p, C::PosDiffSign, theContexts, myPositionIQ);
+}
+
+std::array<float, 3> U3DRM_ResourceDecoder::ReadVectorDiff(U3DRM_BitStreamReader& reader, std::array<float, 3> predicted,
+                                                           std::uint32_t signContext,
+                                                           const std::uint32_t (&contexts)[3], float iq)
+{
+    const std::uint8_t sign = reader.ReadCompressedU8(signContext);
+    for (int k = 0; k < 3; ++k) {
+        predicted[k] = InverseQuant(predicted[k], (sign >> k) & 1, reader.ReadCompressedU32(contexts[k]), iq);
+    }
+    return predicted;
 }
 
 std::array<float, 4> U3DRM_ResourceDecoder::ReadColorDiff(U3DRM_BitStreamReader& reader, std::uint32_t signContext,
@@ -365,12 +370,10 @@ std::uint32_t U3DRM_ResourceDecoder::ReadNewNormals(U3DRM_BitStreamReader& reade
     U3DSchema_ModelResource& r = *myResource;
     const std::uint32_t normalCount = reader.ReadCompressedU32(C::NormlCnt);
     reader.CheckCount(normalCount, 0.125, "new normals");
+    static const std::uint32_t theNormalContexts[3] = {C::DiffNormalX, C::DiffNormalY, C::DiffNormalZ};
     for (std::uint32_t j = 0; j < normalCount; ++j) {
-        const std::uint8_t sign = reader.ReadCompressedU8(C::DiffNormalSign);
-        std::array<float, 3> n = predicted;
-        n[0] = InverseQuant(n[0], sign & 1, reader.ReadCompressedU32(C::DiffNormalX), myNormalIQ);
-        n[1] = InverseQuant(n[1], sign & 2, reader.ReadCompressedU32(C::DiffNormalY), myNormalIQ);
-        n[2] = InverseQuant(n[2], sign & 4, reader.ReadCompressedU32(C::DiffNormalZ), myNormalIQ);
+        const std::array<float, 3> n =
+            ReadVectorDiff(reader, predicted, C::DiffNormalSign, theNormalContexts, myNormalIQ);
         r.Normals.insert(r.Normals.end(), n.begin(), n.end());
     }
     CheckTotals(reader);

@@ -86,6 +86,10 @@ private:
                            const std::array<float, 4>& diffusePrediction,
                            const std::array<float, 4>& specularPrediction);
     std::array<float, 3> ReadPosition(U3DRM_BitStreamReader& reader, std::uint32_t split);
+    // A position or normal coded as sign bits and three quantised differences from `predicted`.
+    static std::array<float, 3> ReadVectorDiff(U3DRM_BitStreamReader& reader, std::array<float, 3> predicted,
+                                               std::uint32_t signContext, const std::uint32_t (&contexts)[3],
+                                               float iq);
     std::array<float, 4> ReadColorDiff(U3DRM_BitStreamReader& reader, std::uint32_t signContext, float iq);
     std::array<float, 4> ReadTexCoordDiff(U3DRM_BitStreamReader& reader);
     void CheckTotals(U3DRM_BitStreamReader& reader) const;
