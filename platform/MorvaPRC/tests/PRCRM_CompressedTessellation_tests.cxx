@@ -4,6 +4,7 @@
 
 #include "reading/PRCRM_CompressedMeshBuilder.hxx"
 #include "reading/PRCRM_CompressedTessellation.hxx"
+#include "reading/PRCRM_Vector3.hxx"
 
 #include <MorvaCore/Base_Exception.hxx>
 #include <MorvaCore/Base_Logger.hxx>
@@ -170,12 +171,14 @@ TEST(PRCRM_CompressedTessellation, RebuiltPointsAreCentredOnTheStoredOrigin)
     PRC_DB_OR_SKIP();
     std::size_t rebuilt = 0;
     std::size_t triangles = 0;
+    std::map<std::string, std::size_t> perFile;
     ForEachCompressed([&](const Sample& s, const PRCSchema_TESS_Tessellation& t) {
         if (!t.Compressed.Rebuilt) {
             EXPECT_TRUE(t.Triangles.empty()) << s.Name;
             return;
         }
         ++rebuilt;
+        ++perFile[s.Name];
         triangles += t.Triangles.size() / 3;
         ASSERT_EQ(t.Triangles.size(), 3 * t.Compressed.Triangles) << s.Name;
         std::array<double, 3> low{{1e300, 1e300, 1e300}}, high{{-1e300, -1e300, -1e300}}, sum{{0, 0, 0}};
@@ -204,9 +207,57 @@ TEST(PRCRM_CompressedTessellation, RebuiltPointsAreCentredOnTheStoredOrigin)
             << s.Name << ": centre " << std::sqrt(offBox) << ", mean " << std::sqrt(offMean) << " off, allowed "
             << allowed;
     });
-    // Floors under what the rebuild reaches today (248 records, 89,888 triangles).
-    EXPECT_GE(rebuilt, 248u);
-    EXPECT_GE(triangles, 89000u);
+    // Files rebuilt whole, among them two whose meshes hinge on frames of thin triangles.
+    const std::map<std::string, std::size_t> whole = {{"6568a22d9c321797309588.stream-9.prc", 2},
+                                                      {"Battery-indicator-panel-(3D).stream-12.prc", 2},
+                                                      {"smallBMS-(3D-pdf).stream-13.prc", 33}};
+    for (const auto& file : whole) {
+        EXPECT_EQ(perFile[file.first], file.second) << file.first;
+    }
+    // Floors under what the rebuild reaches today (370 records, 843,207 triangles).
+    EXPECT_GE(rebuilt, 370u);
+    EXPECT_GE(triangles, 843000u);
+}
+
+// Where the record stores normals they come from the angle stream, independent of the
+// points: on a faithful rebuild each triangle's face lies within 60 degrees of the mean of
+// its corner normals almost everywhere (at least 88 % of the triangles even on coarse screw
+// threads, 99 % on most parts), while a rebuild that goes wrong somewhere falls to about
+// 60 % from there on.
+TEST(PRCRM_CompressedTessellation, StoredNormalsAgreeWithTheRebuiltFaces)
+{
+    PRC_DB_OR_SKIP();
+    std::size_t records = 0;
+    ForEachCompressed([&](const Sample& s, const PRCSchema_TESS_Tessellation& t) {
+        if (!t.Compressed.Rebuilt || t.Normals.empty()) {
+            return;
+        }
+        ++records;
+        std::size_t faces = 0, agreeing = 0;
+        for (std::size_t i = 0; i < t.Triangles.size(); i += 3) {
+            std::array<std::array<double, 3>, 3> p{};
+            std::array<double, 3> n{{0, 0, 0}};
+            for (int k = 0; k < 3; ++k) {
+                for (int c = 0; c < 3; ++c) {
+                    p[k][c] = t.Positions[3 * t.Triangles[i + k] + c];
+                    n[c] += t.Normals[3 * t.Triangles[i + k] + c];
+                }
+            }
+            const std::array<double, 3> a{{p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]}};
+            const std::array<double, 3> b{{p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]}};
+            const std::array<double, 3> face{
+                {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}};
+            const double lengths = std::sqrt((face[0] * face[0] + face[1] * face[1] + face[2] * face[2]) *
+                                             (n[0] * n[0] + n[1] * n[1] + n[2] * n[2]));
+            if (lengths == 0.0) {
+                continue; // a degenerate triangle has no face direction
+            }
+            ++faces;
+            agreeing += (face[0] * n[0] + face[1] * n[1] + face[2] * n[2]) > 0.5 * lengths;
+        }
+        EXPECT_GE(double(agreeing), 0.85 * double(faces)) << s.Name << ": " << agreeing << " of " << faces;
+    });
+    EXPECT_GE(records, 299u);
 }
 
 // Solid parts come back as closed surfaces, every edge shared by two triangles that run it
@@ -220,11 +271,26 @@ TEST(PRCRM_CompressedTessellation, SolidsComeBackClosed)
             ++closed[s.Name];
         }
     });
-    EXPECT_GE(closed["ABM8-3D.stream-12.prc"], 4u); // of its 5 records; the fifth has 3 edges run twice one way
-    EXPECT_GE(closed["smallBMS-(3D-pdf).stream-13.prc"], 13u);
-    EXPECT_GE(closed["00015415.stream-12.prc"], 2u); // among them a body of 3,770 triangles
-    EXPECT_GE(closed["21787509_A1-PMI_Test_Tray_Handle.stream-51.prc"], 3u);
-    EXPECT_GE(closed["3D-PDF-Example_FEA_Flange.stream-14.prc"], 8u); // of its 10 records
+    EXPECT_GE(closed["ABM8-3D.stream-12.prc"], 4u);
+    EXPECT_GE(closed["smallBMS-(3D-pdf).stream-13.prc"], 19u);
+    EXPECT_GE(closed["00015415.stream-12.prc"], 7u); // among them a body of 9,164 triangles
+    EXPECT_GE(closed["21787509_A1-PMI_Test_Tray_Handle.stream-51.prc"], 7u);
+    EXPECT_GE(closed["3D-PDF-Example_FEA_Flange.stream-14.prc"], 10u); // all its records
+}
+
+// Writers normalise frame axes with a length whose square is rounded to single precision;
+// the rebuilt points depend on every bit of it, so it must not become std::sqrt.
+TEST(PRCRM_CompressedTessellation, FramesAreNormalisedAsWritersDo)
+{
+    EXPECT_EQ(PRCRM_Vector3({3, 4, 0}).WriterLength(), 5.0);
+    EXPECT_EQ(PRCRM_Vector3({1, 1e-4, 0}).WriterLength(), 1.0); // std::sqrt gives 1.000000005
+    PRCRM_Vector3 tiny{1e-8, 0, 0};
+    EXPECT_FALSE(tiny.Normalize()); // below the single-precision epsilon: no direction
+    // A frame without a plane of its own takes X crossed with the Y axis, or with the X axis.
+    const PRCRM_Vector3 alongX = PRCRM_Vector3::Perpendicular({2, 0, 0});
+    const PRCRM_Vector3 alongY = PRCRM_Vector3::Perpendicular({0, 3, 0});
+    EXPECT_EQ(std::make_tuple(alongX.X, alongX.Y, alongX.Z), std::make_tuple(0.0, 0.0, 1.0));
+    EXPECT_EQ(std::make_tuple(alongY.X, alongY.Y, alongY.Z), std::make_tuple(0.0, 0.0, -1.0));
 }
 
 // Damaged arrays are refused with the reader's error, so the entry is left out and the

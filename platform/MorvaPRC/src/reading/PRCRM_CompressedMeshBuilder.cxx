@@ -228,7 +228,9 @@ private:
     }
 
     // The frame on edge (a, b) with far vertex f: origin at the edge's middle, X along the
-    // edge, Z across the triangle's plane, Y in the plane pointing away from f.
+    // edge, Z across the triangle's plane, Y in the plane on the side of f (new apexes lie on
+    // the other side, at negative Y). A triangle too thin to give a plane takes the writers'
+    // fixed perpendicular instead.
     PendingEdge Frame(const Corners& edge) const
     {
         PendingEdge e;
@@ -243,11 +245,16 @@ private:
             e.AxisX = Vec{1, 0, 0};
         }
         e.AxisZ = (far - e.Origin).Cross(e.AxisX);
-        if (!e.AxisZ.Normalize()) {
-            e.AxisZ = Vec::AnyPerpendicular(e.AxisX);
+        bool flat = !e.AxisZ.Normalize();
+        if (!flat) {
+            e.AxisY = e.AxisZ.Cross(e.AxisX);
+            flat = !e.AxisY.Normalize();
         }
-        e.AxisY = e.AxisZ.Cross(e.AxisX);
-        e.AxisY.Normalize();
+        if (flat) {
+            e.AxisZ = Vec::Perpendicular(e.AxisX);
+            e.AxisY = e.AxisZ.Cross(e.AxisX);
+            e.AxisY.Normalize();
+        }
         if (e.AxisY.Dot(e.Origin - far) > 0.0) {
             e.AxisY = -e.AxisY;
             e.AxisZ = -e.AxisZ;

@@ -33,10 +33,18 @@ double SeriesSine(double x)
     return x - x * x2 / 6.0 + x * x2 * x2 / 120.0 - x * x2 * x2 * x2 / 5040.0;
 }
 
-double Angle(const PRCRM_Vector3& a, const PRCRM_Vector3& b)
+// How far the corner between two directions is from a right angle, as writers measure it
+// when they choose a normal's frame (both directions normalised once more); a corner of
+// nearly 0 or 180 degrees counts as farthest.
+double OffRightAngle(PRCRM_Vector3 a, PRCRM_Vector3 b)
 {
+    a.Normalize();
+    b.Normalize();
     const double d = a.Dot(b);
-    return std::acos(d > 1.0 ? 1.0 : (d < -1.0 ? -1.0 : d));
+    if (d > 1.0 - 1e-12 || d < -1.0 + 1e-12) {
+        return HalfPi;
+    }
+    return std::fabs(std::acos(d) - HalfPi);
 }
 
 // Bits needed for the index of one of `count` earlier normals, as writers compute it.
@@ -87,12 +95,12 @@ std::uint32_t PRCRM_CompressedNormals::Decode(bool reversed, bool xReversed, boo
     const double theta = myRecord.NormalAngles[myAngle] * myAngleScale;
     const double phi = myRecord.NormalAngles[myAngle + 1] * myAngleScale;
     myAngle += 2;
-    // The frame: X along the side of the sharpest corner, Z the triangle's normal.
+    // The frame: X along a side of the corner nearest a right angle, Z the triangle's normal.
     PRCRM_Vector3 a = p[1] - p[0], b = p[2] - p[0], c = p[2] - p[1];
     a.Normalize();
     b.Normalize();
     c.Normalize();
-    const double at0 = Angle(a, b), at1 = Angle(c, -a), at2 = Angle(b, c);
+    const double at0 = OffRightAngle(a, b), at1 = OffRightAngle(c, -a), at2 = OffRightAngle(b, c);
     PRCRM_Vector3 x, z;
     if (at0 < at1 && at0 < at2) {
         x = a;
@@ -105,7 +113,7 @@ std::uint32_t PRCRM_CompressedNormals::Decode(bool reversed, bool xReversed, boo
         z = b.Cross(c);
     }
     if (!z.Normalize()) {
-        z = PRCRM_Vector3::AnyPerpendicular(x);
+        z = PRCRM_Vector3::Perpendicular(x);
     }
     if (reversed) {
         z = -z;
@@ -204,13 +212,11 @@ bool PRCRM_CompressedNormals::Triangle(std::size_t triangle, const std::array<st
             }
         }
     }
-    // Reversed when the corner normals, taken together, point against the decoding-order
-    // winding; one corner alone can mislead where its normal lies almost in the triangle's
-    // plane.
+    // Reversed when the normal of the first corner (the face's, on a planar face) points
+    // against the decoding-order winding.
     const PRCRM_Vector3 middle = PRCRM_Vector3::Middle(points[0], points[1]);
     const PRCRM_Vector3 winding = (points[2] - middle).Cross(points[1] - points[0]);
-    const PRCRM_Vector3 sum = myNormals[normals[0]] + myNormals[normals[1]] + myNormals[normals[2]];
-    return winding.Dot(sum) < 0.0;
+    return winding.Dot(myNormals[normals[0]]) < 0.0;
 }
 
 } // namespace internal

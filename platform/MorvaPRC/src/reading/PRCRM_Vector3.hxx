@@ -2,7 +2,10 @@
 #ifndef MorvaPRC_PRCRM_Vector3_HeaderFile
 #define MorvaPRC_PRCRM_Vector3_HeaderFile
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace morva {
 namespace internal {
@@ -22,12 +25,46 @@ struct PRCRM_Vector3
     {
         return {Y * o.Z - Z * o.Y, Z * o.X - X * o.Z, X * o.Y - Y * o.X};
     }
+    // The exact length, for measuring the rebuilt mesh.
     double Length() const noexcept { return std::sqrt(Dot(*this)); }
-    // Scales to unit length; false (and unchanged) when too short to have a direction.
+
+    // The length as writers of compressed meshes compute it when they normalise: the square
+    // rounded to single precision, its root found by Newton's iteration from the square with
+    // its exponent halved. Every later point is predicted in frames normalised this way, so a
+    // last-bit difference from std::sqrt grows into a visibly wrong mesh. Returns -1 when the
+    // iteration does not settle, which then counts as too short to normalise, as for writers.
+    double WriterLength() const noexcept
+    {
+        const float squared = static_cast<float>(Dot(*this));
+        if (!(squared > 0.0f)) {
+            return 0.0;
+        }
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &squared, sizeof bits);
+        const std::uint32_t exponent = (bits >> 23) & 0xFFu;
+        if (exponent > 127u) {
+            bits = (bits & ~(0xFFu << 23)) | (((exponent - 127u) / 2u + 127u) << 23);
+        }
+        float seed = 0.0f;
+        std::memcpy(&seed, &bits, sizeof seed);
+        const double target = squared;
+        double root = seed;
+        for (int step = 0; step < 100; ++step) {
+            const double next = (root + target / root) / 2.0;
+            if (next == root) {
+                return next;
+            }
+            root = next;
+        }
+        return -1.0;
+    }
+
+    // Scales to unit length by the writers' length; false (and unchanged) when shorter than
+    // the single-precision epsilon, where writers switch to a fixed basis.
     bool Normalize() noexcept
     {
-        const double length = Length();
-        if (!(length > 1e-300)) {
+        const double length = WriterLength();
+        if (!(length >= double(FLT_EPSILON))) {
             return false;
         }
         X /= length;
@@ -36,12 +73,17 @@ struct PRCRM_Vector3
         return true;
     }
     static PRCRM_Vector3 Middle(const PRCRM_Vector3& a, const PRCRM_Vector3& b) noexcept { return (a + b) * 0.5; }
-    // Some unit vector perpendicular to the unit vector `x`.
-    static PRCRM_Vector3 AnyPerpendicular(const PRCRM_Vector3& x) noexcept
+
+    // The unit vector writers pair with direction `x` when a frame has no plane of its own:
+    // x (normalised once more) crossed with the Y axis, or with the X axis when x lies along Y.
+    static PRCRM_Vector3 Perpendicular(PRCRM_Vector3 x) noexcept
     {
-        const PRCRM_Vector3 axis = std::abs(x.X) < 0.9 ? PRCRM_Vector3{1, 0, 0} : PRCRM_Vector3{0, 1, 0};
-        PRCRM_Vector3 p = x.Cross(axis);
-        p.Normalize();
+        x.Normalize();
+        PRCRM_Vector3 p = x.Cross(PRCRM_Vector3{0, 1, 0});
+        if (!p.Normalize()) {
+            p = x.Cross(PRCRM_Vector3{1, 0, 0});
+            p.Normalize();
+        }
         return p;
     }
 };
