@@ -35,7 +35,11 @@ struct PRCRM_Vector3
     // iteration does not settle, which then counts as too short to normalise, as for writers.
     double WriterLength() const noexcept
     {
-        const float squared = static_cast<float>(Dot(*this));
+        const double exact = Dot(*this);
+        if (!(exact <= double(FLT_MAX))) {
+            return -1.0; // beyond single precision (or not a number): no direction either
+        }
+        const float squared = static_cast<float>(exact);
         if (!(squared > 0.0f)) {
             return 0.0;
         }
