@@ -16,8 +16,11 @@ struct PRCBrep_CompressedCurve
     enum class Kind {
         Line,
         Arc,
-        // A curve whose shape the reader cannot rebuild (a Hermite spline): its ends are known,
-        // so faces around it still read, but a face bounded by it is not built.
+        // Curves whose shape is not rebuilt, only their ends: faces around them still read, but
+        // a face bounded by one is not built. A Hermite spline (its inner points and tangents
+        // are not followed), or a circle whose data give no arc (its ends not on one radius
+        // about its centre, an implied side that does not fit).
+        Hermite,
         Unbuilt
     };
 

@@ -5,7 +5,7 @@
 // face's other corners: a line stays a line; an arc about the surface's axis (a plane's or
 // cylinder's arc, a torus' major circle) becomes the arc about the same axis at the implied
 // side's height; a torus' minor circle becomes the minor circle through the implied side's
-// ends. The loop runs the implied side against its opposite one.
+// ends. An implied arc turns as far as its opposite side.
 #include "brep/PRCBrep_CompressedSurfaces.hxx"
 
 #include <algorithm>
@@ -17,8 +17,10 @@ namespace internal {
 namespace {
 
 using Kind = PRCBrep_CompressedCurve::Kind;
-// Implied arcs turn as far as their opposite side, within this (radians).
-constexpr double SweepTolerance = 1e-3;
+// Implied arcs turn about as far as their opposite side: their ends need not lie on the same
+// radii (a plane's side parallel to a chord), but an arc turning the other way round (about
+// 2 pi minus the opposite's angle) is wrong.
+constexpr double SweepTolerance = M_PI / 4;
 
 void Place(PRCBrep_Surface& surface, PRCRM_Vector3 x, PRCRM_Vector3 z, const PRCRM_Vector3& origin)
 {
@@ -96,12 +98,19 @@ struct ArcRule
     double Major = 0.0;   // minor circles: the torus' major radius
 };
 
-// The arc about the rule's axis through the implied side's ends, turning against `opposite`;
+// The normal about which a side turns as its loop runs it.
+PRCRM_Vector3 TurningNormal(const PRCBrep_CompressedSide& side)
+{
+    return side.Reversed ? -side.Curve->Normal : side.Curve->Normal;
+}
+
+// The arc about the rule's axis through the implied side's ends, at first turning against
+// `opposite` (FinishArc settles the sense);
 // false when its ends are not at one height and one distance from the axis.
-bool ArcAboutAxis(const PRCBrep_CompressedCurve& opposite, const ArcRule& rule, PRCBrep_CompressedCurve& implied,
+bool ArcAboutAxis(const PRCBrep_CompressedSide& opposite, const ArcRule& rule, PRCBrep_CompressedCurve& implied,
                   double tolerance)
 {
-    const PRCRM_Vector3 n = opposite.Normal.Dot(rule.Axis) < 0.0 ? -rule.Axis : rule.Axis;
+    const PRCRM_Vector3 n = TurningNormal(opposite).Dot(rule.Axis) < 0.0 ? -rule.Axis : rule.Axis;
     double h0 = 0.0;
     double h1 = 0.0;
     const double r0 = Radial(implied.Start, rule.Centre, n, &h0);
@@ -114,8 +123,9 @@ bool ArcAboutAxis(const PRCBrep_CompressedCurve& opposite, const ArcRule& rule, 
     return true;
 }
 
-// The minor circle of the torus through the implied side's ends, turning against `opposite`.
-bool MinorCircle(const PRCBrep_CompressedCurve& opposite, const ArcRule& rule, PRCBrep_CompressedCurve& implied,
+// The minor circle of the torus through the implied side's ends, at first turning against
+// `opposite`.
+bool MinorCircle(const PRCBrep_CompressedSide& opposite, const ArcRule& rule, PRCBrep_CompressedCurve& implied,
                  double tolerance)
 {
     const auto radial = [&](const PRCRM_Vector3& p) {
@@ -124,7 +134,7 @@ bool MinorCircle(const PRCBrep_CompressedCurve& opposite, const ArcRule& rule, P
         q.Normalize();
         return q;
     };
-    const double sense = opposite.Normal.Dot(rule.Axis.Cross(radial(opposite.Centre))) < 0.0 ? -1.0 : 1.0;
+    const double sense = TurningNormal(opposite).Dot(rule.Axis.Cross(radial(opposite.Curve->Centre))) < 0.0 ? -1.0 : 1.0;
     const PRCRM_Vector3 r = radial(implied.Start);
     implied.Centre = rule.Centre + r * rule.Major;
     implied.Normal = rule.Axis.Cross(r) * -sense;
@@ -133,13 +143,22 @@ bool MinorCircle(const PRCBrep_CompressedCurve& opposite, const ArcRule& rule, P
            std::abs((implied.End - implied.Centre).Length() - implied.Radius()) <= tolerance;
 }
 
-// Completes an implied arc and checks that it turns as far as its opposite side.
+// Completes an implied arc and checks that it turns about as far as its opposite side. It
+// turns against the opposite side where that side was moved (a cylinder's, a torus' arcs);
+// where it was turned through half a turn (the far end of a strip across a disk) it turns
+// the same way.
 bool FinishArc(const PRCBrep_CompressedCurve& opposite, PRCBrep_CompressedCurve& implied)
 {
     implied.Type = Kind::Arc;
-    implied.Sweep = PRCBrep_CompressedCurve::AngleAbout(implied.Start - implied.Centre, implied.End - implied.Centre,
-                                                        implied.Normal);
-    return std::abs(implied.Sweep - opposite.Sweep) <= SweepTolerance;
+    for (int sense = 0; sense < 2; ++sense) {
+        implied.Sweep = PRCBrep_CompressedCurve::AngleAbout(implied.Start - implied.Centre,
+                                                            implied.End - implied.Centre, implied.Normal);
+        if (std::abs(implied.Sweep - opposite.Sweep) <= SweepTolerance) {
+            return true;
+        }
+        implied.Normal = -implied.Normal;
+    }
+    return false;
 }
 
 // Fills in the implied sides from their opposite ones (`rules` by opposite side); false when
@@ -150,16 +169,17 @@ bool ImplySides(PRCBrep_CompressedIsoBoundary& boundary, const ArcRule rules[2],
         if (!boundary.Implied[s]) {
             continue;
         }
-        const PRCBrep_CompressedCurve& opposite = *boundary.Sides[s - 2].Curve;
+        const PRCBrep_CompressedSide& opposite = boundary.Sides[s - 2];
         PRCBrep_CompressedCurve& implied = *boundary.Sides[s].Curve;
-        if (opposite.Type == Kind::Line) {
+        if (opposite.Curve->Type == Kind::Line) {
             implied.Type = Kind::Line;
             continue;
         }
         const ArcRule& rule = rules[s - 2];
-        const bool fits = opposite.Type == Kind::Arc && (rule.Minor ? MinorCircle(opposite, rule, implied, tolerance)
-                                                                     : ArcAboutAxis(opposite, rule, implied, tolerance));
-        if (!fits || !FinishArc(opposite, implied)) {
+        const bool fits = opposite.Curve->Type == Kind::Arc &&
+                          (rule.Minor ? MinorCircle(opposite, rule, implied, tolerance)
+                                      : ArcAboutAxis(opposite, rule, implied, tolerance));
+        if (!fits || !FinishArc(*opposite.Curve, implied)) {
             implied.Type = Kind::Unbuilt;
             return false;
         }
@@ -216,8 +236,10 @@ bool ToLoops(const PRCBrep_CompressedSurfaces::Loops& stored, PRCBrep_Face& face
             auto coEdge = std::make_shared<PRCBrep_CoEdge>();
             coEdge->Edge = side.Curve->ToEdge();
             if (!coEdge->Edge) {
-                face.UnbuiltReason = "a boundary curve the reader does not rebuild (a Hermite spline or a "
-                                     "degenerate circle)";
+                face.UnbuiltReason = side.Curve->Type == Kind::Hermite
+                                         ? "a boundary curve the reader does not rebuild (a Hermite spline)"
+                                         : "a boundary circle whose data give no arc, or a side of an unbuilt "
+                                           "iso face";
                 face.Loops.clear();
                 return false;
             }
@@ -352,13 +374,9 @@ void PRCBrep_CompressedSurfaces::IsoTorus(bool firstSideIsMajor, PRCBrep_Compres
         face.UnbuiltReason = "its stored sides are not two circle arcs";
         return;
     }
-    // The axis is the major circle's, kept in the minor circle's plane (the plane holds the
-    // axis); the centre is where the minor circle's centre meets the axis' perpendicular.
-    PRCRM_Vector3 axis = major.Normal - minor.Normal * major.Normal.Dot(minor.Normal);
-    if (!axis.Normalize()) {
-        face.UnbuiltReason = "its stored sides do not give a torus";
-        return;
-    }
+    // The axis is the major circle's; the centre is where the minor circle's centre meets the
+    // axis' perpendicular.
+    const PRCRM_Vector3& axis = major.Normal;
     double height = 0.0;
     const double majorRadius = Radial(minor.Centre, major.Centre, axis, &height);
     const PRCRM_Vector3 centre = major.Centre + axis * height;

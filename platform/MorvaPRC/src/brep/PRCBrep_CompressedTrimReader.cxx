@@ -209,7 +209,7 @@ void PRCBrep_CompressedTrimReader::ReadCircle(PRCBrep_CompressedCurve& curve)
 // read through so that the faces after it follow.
 void PRCBrep_CompressedTrimReader::ReadHermite(PRCBrep_CompressedCurve& curve)
 {
-    curve.Type = PRCBrep_CompressedCurve::Kind::Unbuilt;
+    curve.Type = PRCBrep_CompressedCurve::Kind::Hermite;
     curve.Start = ReadVertex();
     curve.End = ReadVertex();
     // At most 2^15 - 1 points: the count's width is a 4-bit value.
