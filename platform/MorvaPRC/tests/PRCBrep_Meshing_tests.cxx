@@ -672,15 +672,17 @@ TEST(PRCBrep_Meshing, CompressedFacesMeetTheirNeighbours)
     EXPECT_GE(edgesChecked, 500u);
 }
 
-// Faces of kinds that cannot be built (iso NURBS) stop their body with a warning naming the
-// part and the kind; faces that are read but cannot be built are skipped with the reason.
-TEST(PRCBrep_Meshing, CompressedFacesTheReaderCannotFollowAreNamed)
+// Every body of the carburettor reads to its end; faces read but not built (iso NURBS patches,
+// faces bounded by Hermite splines) are skipped with a warning naming the part and the reason.
+TEST(PRCBrep_Meshing, CompressedFacesThatAreNotBuiltAreNamed)
 {
     PRC_READ_SAMPLE_OR_SKIP(bytes, "prc/prc-db/mower_carb.stream-23.prc");
     const WarningCapture capture;
     ReadParts(bytes);
-    EXPECT_TRUE(capture.Contains("\"CarbBodyplusTOP-1 (Default)\"", "stops at a face of kind iso NURBS"));
-    EXPECT_TRUE(capture.Contains("\"CarbBodyplusBottom-1 (Default)\"", "stops at a face of kind iso NURBS"));
+    EXPECT_FALSE(capture.Contains("PRC part", "stops at a face"));
+    EXPECT_FALSE(capture.Contains("PRC geometry section", ""));
+    EXPECT_TRUE(capture.Contains("\"CarbBodyplusTOP-1 (Default)\"", "of kind iso NURBS"));
+    EXPECT_TRUE(capture.Contains("\"CarbBodyplusBottom-1 (Default)\"", "of kind iso NURBS"));
     EXPECT_TRUE(capture.Contains("\"MixingCover-01-1 (Default)\"", "Hermite spline"));
 }
 

@@ -45,6 +45,8 @@ constexpr std::uint32_t MaxControlPointsPerDirection = 1u << 16;
 constexpr double PointStepPerTolerance = 0.01;
 constexpr double OnSurfacePerTolerance = 1.0;
 
+constexpr const char* StoredKnots = "a NURBS surface with stored knots, which are not rebuilt";
+
 using Vector = std::array<double, 3>;
 
 Vector Add(const Vector& a, const Vector& b)
@@ -175,6 +177,7 @@ void PRCBrep_CompressedBrepReader::ReadFaceOfKind(std::uint32_t kind, PRCBrep_Fa
     case IsoPlane:
     case IsoCylinder:
     case IsoTorus: ReadIsoFace(kind, face); break;
+    case IsoNurbs: ReadIsoNurbsFace(face); break;
     case AnaPlane:
     case AnaCylinder:
     case AnaTorus:
@@ -212,6 +215,24 @@ void PRCBrep_CompressedBrepReader::ReadIsoFace(std::uint32_t kind, PRCBrep_Face&
     } else {
         surfaces.IsoTorus(firstSideIsMajor, boundary, face);
     }
+}
+
+// A NURBS patch bounded by four sides; read through so that the faces after it follow, but
+// not built: how its sides map to the patch's edges is not established.
+void PRCBrep_CompressedBrepReader::ReadIsoNurbsFace(PRCBrep_Face& face)
+{
+    PRCBase_BitReader& bits = myReader.Bits();
+    face.Reversed = !bits.ReadBoolean(); // orientation of the surface with the shell
+    bits.ReadBoolean();                  // orientation of the loop with the surface
+    for (int k = 0; k < 3; ++k) {
+        bits.ReadBoolean(); // senses of the sides
+    }
+    bool knotsRebuilt = true;
+    ReadNurbs(knotsRebuilt);
+    myTrims->StartFace(true);
+    PRCBrep_CompressedIsoBoundary boundary;
+    myTrims->ReadIsoNurbsBoundary(boundary);
+    face.UnbuiltReason = knotsRebuilt ? "an iso NURBS patch, whose sides are not rebuilt" : StoredKnots;
 }
 
 void PRCBrep_CompressedBrepReader::ReadAnalyticFace(std::uint32_t kind, PRCBrep_Face& face)
@@ -258,8 +279,12 @@ void PRCBrep_CompressedBrepReader::ReadAnalyticFace(std::uint32_t kind, PRCBrep_
         break;
     }
     default: // a NURBS or any surface, whole
-        face.Surface = kind == AnaNurbs ? ReadNurbs() : myGeometry.ReadSurface(0);
-        if (!loops.empty()) {
+        bool knotsRebuilt = true;
+        face.Surface = kind == AnaNurbs ? ReadNurbs(knotsRebuilt) : myGeometry.ReadSurface(0);
+        if (!knotsRebuilt) {
+            face.Surface = nullptr;
+            face.UnbuiltReason = StoredKnots;
+        } else if (!loops.empty()) {
             PRCBrep_CompressedSurfaces::Trimmed(loops, face);
         }
         break;
@@ -280,23 +305,40 @@ void PRCBrep_CompressedBrepReader::ReadMultiplicities(int degree, std::vector<st
     }
 }
 
-// Knot values: uniform vectors are implied (evenly spaced over [0, 1]); stored ones are not
-// followed, as nothing establishes their layout.
-void PRCBrep_CompressedBrepReader::ReadKnots(const std::vector<std::uint32_t>& multiplicities,
-                                             std::vector<double>& knots, const char* direction)
+// Knot values: uniform vectors are implied (evenly spaced over [0, 1]). Stored ones (all but
+// the two end knots, or two for a pseudo-uniform vector, each of a stored width) are read
+// through but not rebuilt: what the values mean is not established. False for those.
+bool PRCBrep_CompressedBrepReader::ReadKnots(const std::vector<std::uint32_t>& multiplicities,
+                                             std::vector<double>& knots)
 {
-    if (!myReader.Bits().ReadBoolean()) {
-        myReader.Bits().Fail(std::string("expected a uniform knot vector in ") + direction +
-                             " of a compressed NURBS face, found a stored one");
-    }
+    PRCBase_BitReader& bits = myReader.Bits();
     const std::size_t distinct = multiplicities.size();
+    if (!bits.ReadBoolean()) {
+        const bool unknownForm = bits.ReadBoolean();
+        const bool pseudoUniform = !unknownForm && bits.ReadBoolean();
+        const std::uint32_t width = myBits.ReadUnsigned(6);
+        if (!pseudoUniform && distinct < 2) {
+            bits.Fail("expected at least the two end knots of a stored knot vector, found " +
+                      std::to_string(distinct));
+        }
+        const std::size_t stored = pseudoUniform ? 2 : distinct - 2;
+        for (std::size_t k = 0; k < stored; ++k) {
+            if (width > 30) {
+                bits.ReadDouble();
+            } else {
+                myBits.ReadSigned(width + 1);
+            }
+        }
+        return false;
+    }
     for (std::size_t k = 0; k < distinct; ++k) {
         const double value = distinct > 1 ? double(k) / double(distinct - 1) : 0.0;
         knots.insert(knots.end(), multiplicities[k], value);
     }
+    return true;
 }
 
-std::shared_ptr<const PRCBrep_Surface> PRCBrep_CompressedBrepReader::ReadNurbs()
+std::shared_ptr<const PRCBrep_Surface> PRCBrep_CompressedBrepReader::ReadNurbs(bool& knotsRebuilt)
 {
     PRCBase_BitReader& bits = myReader.Bits();
     auto surface = std::make_shared<PRCBrep_Surface>();
@@ -380,8 +422,10 @@ std::shared_ptr<const PRCBrep_Surface> PRCBrep_CompressedBrepReader::ReadNurbs()
             at(i, j) = p;
         }
     }
-    ReadKnots(multiplicitiesU, surface->KnotsU, "u");
-    ReadKnots(multiplicitiesV, surface->KnotsV, "v");
+    // Both are read, whatever the first gives.
+    const bool uniformU = ReadKnots(multiplicitiesU, surface->KnotsU);
+    const bool uniformV = ReadKnots(multiplicitiesV, surface->KnotsV);
+    knotsRebuilt = uniformU && uniformV;
     surface->IsRational = bits.ReadBoolean();
     std::vector<double> weights;
     if (surface->IsRational) {

@@ -28,7 +28,7 @@ public:
     // raised: nothing tells where the next face begins. Faces read but not buildable are kept
     // with the reason (see PRCBrep_Face::UnbuiltReason).
     void ReadBrepData(PRCBrep_Body& body);
-    // A compressed wire body cannot be followed either: it raises BaseError_InvalidData.
+    // A compressed wire body cannot be followed: it raises BaseError_InvalidData.
     void ReadSingleWireBody();
 
     // Names of the compressed face kinds, for messages.
@@ -39,10 +39,12 @@ private:
     std::shared_ptr<const PRCBrep_Face> ReadFace(PRCBrep_Body& body);
     void ReadFaceOfKind(std::uint32_t kind, PRCBrep_Face& face);
     void ReadIsoFace(std::uint32_t kind, PRCBrep_Face& face);
+    void ReadIsoNurbsFace(PRCBrep_Face& face);
     void ReadAnalyticFace(std::uint32_t kind, PRCBrep_Face& face);
-    std::shared_ptr<const PRCBrep_Surface> ReadNurbs();
+    // `knotsRebuilt` turns false when a knot vector is stored rather than uniform.
+    std::shared_ptr<const PRCBrep_Surface> ReadNurbs(bool& knotsRebuilt);
     void ReadMultiplicities(int degree, std::vector<std::uint32_t>& multiplicities);
-    void ReadKnots(const std::vector<std::uint32_t>& multiplicities, std::vector<double>& knots, const char* direction);
+    bool ReadKnots(const std::vector<std::uint32_t>& multiplicities, std::vector<double>& knots);
 
     PRCRM_EntityReader& myReader;
     PRCBrep_GeometryReader& myGeometry;

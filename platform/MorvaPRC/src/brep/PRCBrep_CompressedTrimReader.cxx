@@ -107,6 +107,53 @@ void PRCBrep_CompressedTrimReader::ReadIsoBoundary(PRCBrep_CompressedIsoBoundary
     }
 }
 
+void PRCBrep_CompressedTrimReader::ReadIsoNurbsBoundary(PRCBrep_CompressedIsoBoundary& boundary)
+{
+    PRCBase_BitReader& bits = myBits.Bits();
+    for (auto& side : boundary.Sides) {
+        if (bits.ReadBoolean()) { // a stored curve
+            side = Reference();
+            continue;
+        }
+        if (!bits.ReadBoolean()) {    // not the patch's own edge
+            if (bits.ReadBoolean()) { // an arc: its ends are the corners
+                if (bits.ReadBoolean()) {
+                    if (bits.ReadBoolean()) { // a full circle: centre and normal
+                        ReadPoint();
+                    }
+                    ReadPoint(); // its centre, or the middle of the arc
+                } else {
+                    ReadPoint(); // its centre
+                    bits.ReadBoolean();
+                }
+            } // else a line between the corners
+        }
+        auto curve = std::make_shared<PRCBrep_CompressedCurve>();
+        curve->Type = PRCBrep_CompressedCurve::Kind::Unbuilt;
+        Keep(curve);
+        side = {curve, false};
+    }
+    // Side k runs from corner k - 1 to corner k; a corner between two new sides is stored (in
+    // the order 3, 0, 1, 2), else it is the named side's end.
+    PRCRM_Vector3 corners[4];
+    for (int k : {3, 0, 1, 2}) {
+        PRCBrep_CompressedSide& before = boundary.Sides[k];
+        PRCBrep_CompressedSide& after = boundary.Sides[(k + 1) % 4];
+        if (!before.Reversed && !after.Reversed) {
+            corners[k] = ReadVertex();
+        } else {
+            corners[k] = before.Reversed ? before.To() : after.From();
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        PRCBrep_CompressedSide& side = boundary.Sides[k];
+        if (!side.Reversed) {
+            side.Curve->Start = corners[(k + 3) % 4];
+            side.Curve->End = corners[k];
+        }
+    }
+}
+
 void PRCBrep_CompressedTrimReader::ReadTrimLoops(std::vector<PRCBrep_CompressedLoop>& loops)
 {
     PRCBase_BitReader& bits = myBits.Bits();

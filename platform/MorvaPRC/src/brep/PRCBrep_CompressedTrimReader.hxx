@@ -58,6 +58,9 @@ public:
 
     PRCRM_Vector3 ReadPoint() const { return myBits.ReadPoint(myPointStep); }
     void ReadIsoBoundary(PRCBrep_CompressedIsoBoundary& boundary);
+    // The four sides of an iso NURBS patch: each a reference, or a new side (the patch's own
+    // edge, an arc or a line) whose shape is not rebuilt; their ends come from the corners.
+    void ReadIsoNurbsBoundary(PRCBrep_CompressedIsoBoundary& boundary);
     // Loops up to the end mark.
     void ReadTrimLoops(std::vector<PRCBrep_CompressedLoop>& loops);
     // Whether every loop is a single vertex (a line whose ends meet within `tolerance`).
