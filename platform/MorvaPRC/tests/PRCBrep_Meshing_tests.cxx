@@ -672,8 +672,9 @@ TEST(PRCBrep_Meshing, CompressedFacesMeetTheirNeighbours)
     EXPECT_GE(edgesChecked, 500u);
 }
 
-// Every body of the carburettor reads to its end; faces read but not built (iso NURBS patches,
-// faces bounded by Hermite splines) are skipped with a warning naming the part and the reason.
+// Every body of the carburettor reads to its end; faces read but not built (NURBS with stored
+// knots, faces bounded by Hermite splines) are skipped with a warning naming the part and the
+// reason.
 TEST(PRCBrep_Meshing, CompressedFacesThatAreNotBuiltAreNamed)
 {
     PRC_READ_SAMPLE_OR_SKIP(bytes, "prc/prc-db/mower_carb.stream-23.prc");
@@ -681,8 +682,10 @@ TEST(PRCBrep_Meshing, CompressedFacesThatAreNotBuiltAreNamed)
     ReadParts(bytes);
     EXPECT_FALSE(capture.Contains("PRC part", "stops at a face"));
     EXPECT_FALSE(capture.Contains("PRC geometry section", ""));
-    EXPECT_TRUE(capture.Contains("\"CarbBodyplusTOP-1 (Default)\"", "of kind iso NURBS"));
-    EXPECT_TRUE(capture.Contains("\"CarbBodyplusBottom-1 (Default)\"", "of kind iso NURBS"));
+    EXPECT_TRUE(capture.Contains("\"CarbBodyplusTOP-1 (Default)\"", "iso NURBS: a NURBS surface with stored knots"));
+    EXPECT_TRUE(capture.Contains("\"CarbBodyplusBottom-1 (Default)\"", "iso NURBS: a NURBS surface with stored knots"));
+    // The patches with uniform knots are built: their corners are the stored vertices.
+    EXPECT_FALSE(capture.Contains("PRC part", "whose corners are not its face's"));
     EXPECT_TRUE(capture.Contains("\"MixingCover-01-1 (Default)\"", "Hermite spline"));
 }
 

@@ -217,8 +217,8 @@ void PRCBrep_CompressedBrepReader::ReadIsoFace(std::uint32_t kind, PRCBrep_Face&
     }
 }
 
-// A NURBS patch bounded by four sides; read through so that the faces after it follow, but
-// not built: how its sides map to the patch's edges is not established.
+// A NURBS patch bounded by four sides: a whole patch whose corners are the face's is built,
+// its new sides becoming the patch's edges; patches with stored knots are read through only.
 void PRCBrep_CompressedBrepReader::ReadIsoNurbsFace(PRCBrep_Face& face)
 {
     PRCBase_BitReader& bits = myReader.Bits();
@@ -228,11 +228,15 @@ void PRCBrep_CompressedBrepReader::ReadIsoNurbsFace(PRCBrep_Face& face)
         bits.ReadBoolean(); // senses of the sides
     }
     bool knotsRebuilt = true;
-    ReadNurbs(knotsRebuilt);
+    const auto patch = ReadNurbs(knotsRebuilt);
     myTrims->StartFace(true);
     PRCBrep_CompressedIsoBoundary boundary;
     myTrims->ReadIsoNurbsBoundary(boundary);
-    face.UnbuiltReason = knotsRebuilt ? "an iso NURBS patch, whose sides are not rebuilt" : StoredKnots;
+    if (!knotsRebuilt) {
+        face.UnbuiltReason = StoredKnots;
+        return;
+    }
+    PRCBrep_CompressedSurfaces(myTolerance * OnSurfacePerTolerance).IsoNurbs(patch, boundary, face);
 }
 
 void PRCBrep_CompressedBrepReader::ReadAnalyticFace(std::uint32_t kind, PRCBrep_Face& face)

@@ -107,6 +107,11 @@ std::shared_ptr<const PRCBrep_Edge> PRCBrep_CompressedCurve::ToEdge() const
         Place(curve->Transformation, x, Normal.Cross(x), Normal, Centre);
         curve->Parameterization.Min = 0.0;
         curve->Parameterization.Max = Sweep;
+    } else if (Type == Kind::Spline) {
+        curve->Type = PRCBrep_Type::CRV_NURBS;
+        curve->Degree = Degree;
+        curve->Points = Poles;
+        curve->Knots = Knots;
     } else {
         return nullptr;
     }

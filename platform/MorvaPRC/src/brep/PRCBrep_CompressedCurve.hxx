@@ -7,6 +7,7 @@
 #include "reading/PRCRM_Vector3.hxx"
 
 #include <memory>
+#include <vector>
 
 namespace morva {
 namespace internal {
@@ -16,6 +17,8 @@ struct PRCBrep_CompressedCurve
     enum class Kind {
         Line,
         Arc,
+        // An edge of an iso NURBS patch: the B-spline of the patch's boundary row of points.
+        Spline,
         // Curves whose shape is not rebuilt, only their ends: faces around them still read, but
         // a face bounded by one is not built. A Hermite spline (its inner points and tangents
         // are not followed), or a circle whose data give no arc (its ends not on one radius
@@ -32,6 +35,10 @@ struct PRCBrep_CompressedCurve
     PRCRM_Vector3 Centre;
     PRCRM_Vector3 Normal;
     double Sweep = 0.0;
+    // Splines: degree, poles (x, y, z each) and the full knot vector.
+    int Degree = 0;
+    std::vector<double> Poles;
+    std::vector<double> Knots;
 
     double Radius() const noexcept { return (Start - Centre).Length(); }
 

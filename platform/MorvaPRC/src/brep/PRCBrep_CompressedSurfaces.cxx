@@ -9,6 +9,7 @@
 #include "brep/PRCBrep_CompressedSurfaces.hxx"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace morva {
@@ -399,6 +400,95 @@ void PRCBrep_CompressedSurfaces::IsoTorus(bool firstSideIsMajor, PRCBrep_Compres
     auto torus = Analytic(PRCBrep_Type::SURF_Torus, {majorRadius, minorRadius});
     Place(*torus, minor.Centre - centre, axis, centre);
     Finish(torus, boundary, face);
+}
+
+namespace {
+
+// The patch's corner control points in the order its edges run round it: (0, 0), (last, 0),
+// (last, last), (0, last) in (u, v) indices.
+std::array<std::array<std::uint32_t, 2>, 4> PatchCorners(const PRCBrep_Surface& patch)
+{
+    const std::uint32_t u = patch.CountU - 1;
+    const std::uint32_t v = patch.CountV - 1;
+    return {{{0, 0}, {u, 0}, {u, v}, {0, v}}};
+}
+
+PRCRM_Vector3 Pole(const PRCBrep_Surface& patch, std::uint32_t i, std::uint32_t j)
+{
+    const double* p = &patch.Points[(std::size_t(i) * patch.CountV + j) * 3];
+    return {p[0], p[1], p[2]};
+}
+
+// The B-spline of the patch's edge from corner `from` to the next corner `to` (indices into
+// PatchCorners): its boundary row of poles and the knots along it.
+void PatchEdge(const PRCBrep_Surface& patch, int from, int to, PRCBrep_CompressedCurve& edge)
+{
+    const auto corners = PatchCorners(patch);
+    const auto& a = corners[from];
+    const auto& b = corners[to];
+    const bool alongU = a[1] == b[1];
+    const std::uint32_t count = alongU ? patch.CountU : patch.CountV;
+    edge.Type = Kind::Spline;
+    edge.Degree = alongU ? patch.DegreeU : patch.DegreeV;
+    edge.Knots = alongU ? patch.KnotsU : patch.KnotsV;
+    edge.Poles.clear();
+    const bool backwards = alongU ? a[0] > b[0] : a[1] > b[1];
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::uint32_t at = backwards ? count - 1 - k : k;
+        const PRCRM_Vector3 p = alongU ? Pole(patch, at, a[1]) : Pole(patch, a[0], at);
+        edge.Poles.insert(edge.Poles.end(), {p.X, p.Y, p.Z});
+    }
+    if (backwards) {
+        // Reversed knots, mirrored into the same interval.
+        const double first = edge.Knots.front();
+        const double last = edge.Knots.back();
+        std::reverse(edge.Knots.begin(), edge.Knots.end());
+        for (double& knot : edge.Knots) {
+            knot = first + last - knot;
+        }
+    }
+}
+
+} // namespace
+
+void PRCBrep_CompressedSurfaces::IsoNurbs(const std::shared_ptr<const PRCBrep_Surface>& patch,
+                                          PRCBrep_CompressedIsoBoundary& boundary, PRCBrep_Face& face) const
+{
+    if (!patch || patch->IsRational || patch->CountU < 2 || patch->CountV < 2 ||
+        patch->KnotsU.size() != patch->CountU + patch->DegreeU + 1 ||
+        patch->KnotsV.size() != patch->CountV + patch->DegreeV + 1 ||
+        patch->Points.size() != std::size_t(patch->CountU) * patch->CountV * 3) {
+        face.UnbuiltReason = "an iso NURBS patch of a kind not rebuilt (rational or without a grid)";
+        return;
+    }
+    // Which patch corner each face corner is (corner k ends side k), going round either way.
+    const auto corners = PatchCorners(*patch);
+    int shift = -1;
+    int step = 0;
+    for (int d : {1, 3}) {
+        for (int s = 0; s < 4 && shift < 0; ++s) {
+            bool all = true;
+            for (int k = 0; k < 4 && all; ++k) {
+                const auto& c = corners[(s + d * k) % 4];
+                all = (boundary.Sides[k].To() - Pole(*patch, c[0], c[1])).Length() <= myTolerance;
+            }
+            if (all) {
+                shift = s;
+                step = d;
+            }
+        }
+    }
+    if (shift < 0) {
+        face.UnbuiltReason = "an iso NURBS patch whose corners are not its face's";
+        return;
+    }
+    for (int k = 0; k < 4; ++k) {
+        if (boundary.PatchEdge[k] && !boundary.Sides[k].Reversed) {
+            PatchEdge(*patch, (shift + step * (k + 3)) % 4, (shift + step * k) % 4, *boundary.Sides[k].Curve);
+        }
+    }
+    // The face is the whole patch.
+    face.Surface = patch;
 }
 
 void PRCBrep_CompressedSurfaces::AnaPlane(const PRCRM_Vector3& normal, const Loops& loops, PRCBrep_Face& face) const

@@ -24,6 +24,10 @@ public:
     void IsoPlane(const PRCRM_Vector3& normal, PRCBrep_CompressedIsoBoundary& boundary, PRCBrep_Face& face) const;
     void IsoCylinder(PRCBrep_CompressedIsoBoundary& boundary, PRCBrep_Face& face) const;
     void IsoTorus(bool firstSideIsMajor, PRCBrep_CompressedIsoBoundary& boundary, PRCBrep_Face& face) const;
+    // A whole NURBS patch: its corners must be the face's; its new sides that are its own
+    // edges become the patch's boundary B-splines.
+    void IsoNurbs(const std::shared_ptr<const PRCBrep_Surface>& patch, PRCBrep_CompressedIsoBoundary& boundary,
+                  PRCBrep_Face& face) const;
 
     // Analytic faces: the surface's position is stored, its size follows from the loops.
     using Loops = std::vector<PRCBrep_CompressedLoop>;

@@ -110,23 +110,37 @@ void PRCBrep_CompressedTrimReader::ReadIsoBoundary(PRCBrep_CompressedIsoBoundary
 void PRCBrep_CompressedTrimReader::ReadIsoNurbsBoundary(PRCBrep_CompressedIsoBoundary& boundary)
 {
     PRCBase_BitReader& bits = myBits.Bits();
-    for (auto& side : boundary.Sides) {
+    // A new side that is an arc stores its points before the corners that end it.
+    struct Arc
+    {
+        bool Present = false;
+        bool ThroughMiddle = false; // else about a centre
+        bool Full = false;
+        PRCRM_Vector3 Point;  // the middle, or the centre
+        PRCRM_Vector3 Normal; // a full circle's
+        bool OverHalfTurn = false;
+    } arcs[4];
+    for (int k = 0; k < 4; ++k) {
+        PRCBrep_CompressedSide& side = boundary.Sides[k];
         if (bits.ReadBoolean()) { // a stored curve
             side = Reference();
             continue;
         }
-        if (!bits.ReadBoolean()) {    // not the patch's own edge
-            if (bits.ReadBoolean()) { // an arc: its ends are the corners
-                if (bits.ReadBoolean()) {
-                    if (bits.ReadBoolean()) { // a full circle: centre and normal
-                        ReadPoint();
-                    }
-                    ReadPoint(); // its centre, or the middle of the arc
-                } else {
-                    ReadPoint(); // its centre
-                    bits.ReadBoolean();
+        boundary.PatchEdge[k] = bits.ReadBoolean();
+        if (!boundary.PatchEdge[k] && bits.ReadBoolean()) { // an arc, else a line
+            Arc& arc = arcs[k];
+            arc.Present = true;
+            arc.ThroughMiddle = bits.ReadBoolean();
+            if (arc.ThroughMiddle) {
+                arc.Full = bits.ReadBoolean();
+                arc.Point = ReadPoint();
+                if (arc.Full) {
+                    arc.Normal = ReadPoint();
                 }
-            } // else a line between the corners
+            } else {
+                arc.Point = ReadPoint();
+                arc.OverHalfTurn = bits.ReadBoolean();
+            }
         }
         auto curve = std::make_shared<PRCBrep_CompressedCurve>();
         curve->Type = PRCBrep_CompressedCurve::Kind::Unbuilt;
@@ -147,9 +161,33 @@ void PRCBrep_CompressedTrimReader::ReadIsoNurbsBoundary(PRCBrep_CompressedIsoBou
     }
     for (int k = 0; k < 4; ++k) {
         PRCBrep_CompressedSide& side = boundary.Sides[k];
-        if (!side.Reversed) {
-            side.Curve->Start = corners[(k + 3) % 4];
-            side.Curve->End = corners[k];
+        if (side.Reversed) {
+            continue;
+        }
+        PRCBrep_CompressedCurve& curve = *side.Curve;
+        curve.Start = corners[(k + 3) % 4];
+        curve.End = corners[k];
+        const Arc& arc = arcs[k];
+        if (boundary.PatchEdge[k]) {
+            continue; // the patch gives its shape
+        }
+        bool built = true;
+        if (!arc.Present) {
+            curve.Type = PRCBrep_CompressedCurve::Kind::Line;
+        } else if (arc.ThroughMiddle && !arc.Full) {
+            built = PRCBrep_CompressedCurve::ArcThrough(curve.Start, arc.Point, curve.End, curve);
+        } else if (arc.ThroughMiddle) {
+            curve.Type = PRCBrep_CompressedCurve::Kind::Arc;
+            curve.Centre = arc.Point;
+            curve.Normal = arc.Normal;
+            curve.Sweep = 2.0 * M_PI;
+            built = curve.Normal.Normalize() && curve.Radius() > 0.0;
+        } else {
+            built = PRCBrep_CompressedCurve::ArcAbout(curve.Start, curve.End, arc.Point, arc.OverHalfTurn,
+                                                      myCurveTolerance, curve);
+        }
+        if (!built) {
+            curve.Type = PRCBrep_CompressedCurve::Kind::Unbuilt;
         }
     }
 }

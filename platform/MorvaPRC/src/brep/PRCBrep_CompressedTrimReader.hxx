@@ -38,6 +38,9 @@ struct PRCBrep_CompressedIsoBoundary
     PRCBrep_CompressedSide Sides[4];
     bool Implied[4] = {false, false, false, false};
     bool WithSurface = true; // as PRCBrep_CompressedLoop::WithSurface
+    // Iso NURBS patches: the new sides that are the patch's own edges (their shape follows from
+    // the patch).
+    bool PatchEdge[4] = {false, false, false, false};
 };
 
 class PRCBrep_CompressedTrimReader
@@ -58,8 +61,8 @@ public:
 
     PRCRM_Vector3 ReadPoint() const { return myBits.ReadPoint(myPointStep); }
     void ReadIsoBoundary(PRCBrep_CompressedIsoBoundary& boundary);
-    // The four sides of an iso NURBS patch: each a reference, or a new side (the patch's own
-    // edge, an arc or a line) whose shape is not rebuilt; their ends come from the corners.
+    // The four sides of an iso NURBS patch: each a reference, or a new side: the patch's own
+    // edge (shaped by the patch later), an arc or a line; their ends come from the corners.
     void ReadIsoNurbsBoundary(PRCBrep_CompressedIsoBoundary& boundary);
     // Loops up to the end mark.
     void ReadTrimLoops(std::vector<PRCBrep_CompressedLoop>& loops);
