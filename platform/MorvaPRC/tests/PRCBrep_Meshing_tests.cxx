@@ -26,6 +26,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -365,7 +367,8 @@ TEST(PRCBrep_Meshing, DamagedGeometryNeverCrashes)
     // Rounds per file: the exact B-rep with 165 trimmed faces takes longest to build.
     const std::pair<const char*, int> files[] = {{"prc/asymptote/sphere.prc", 30},
                                                  {"prc/asymptote-compressed/sphere_hcg.prc", 30},
-                                                 {"prc/prc-db/winch_pf53103s-c1.prc", 8}};
+                                                 {"prc/prc-db/winch_pf53103s-c1.prc", 8},
+                                                 {"prc/prc-db/mower_carb.stream-23.prc", 20}};
     for (const auto& [file, count] : files) {
         const std::string bytes = test::ReadSample(file);
         const std::vector<unsigned char> section = bytes.empty() ? std::vector<unsigned char>() : GeometrySection(bytes);
@@ -487,15 +490,203 @@ TEST(PRCBrep_Meshing, UnbuildableFacesAreSkippedWithAWarning)
     EXPECT_EQ(capture.Warnings.size(), 2u);
 }
 
-// Compressed faces of kinds the reader cannot follow (iso faces, trimmed analytic faces)
-// stop their body: the warning names the part and the kind.
-TEST(PRCBrep_Meshing, CompressedFacesTheReaderCannotFollowAreNamed)
+namespace {
+
+// Twice the signed volume enclosed by the triangles, times 3 (the divergence theorem over
+// each triangle); positive when they face outwards. Faces meshed apart still close up to
+// the chord height.
+double SignedVolume(const std::vector<Triangle>& triangles)
+{
+    double volume = 0.0;
+    for (const auto& t : triangles) {
+        const auto& a = t.Corners[0];
+        const auto& b = t.Corners[1];
+        const auto& c = t.Corners[2];
+        volume += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                  a[2] * (b[0] * c[1] - b[1] * c[0]);
+    }
+    return volume / 6.0;
+}
+
+// The point halfway along a line's or a placed circle's interval.
+Point EdgeMiddle(const PRCBrep_Edge& e)
+{
+    if (e.Curve->Type != PRCBrep_Type::CRV_Circle) {
+        return {(e.Start[0] + e.End[0]) / 2, (e.Start[1] + e.End[1]) / 2, (e.Start[2] + e.End[2]) / 2};
+    }
+    const auto& m = e.Curve->Transformation.Matrix;
+    const double r = e.Curve->Values[0];
+    const double t = (e.Curve->Parameterization.Min + e.Curve->Parameterization.Max) / 2;
+    Point p;
+    for (int row = 0; row < 3; ++row) {
+        p[row] = m[row * 4 + 3] + r * (std::cos(t) * m[row * 4] + std::sin(t) * m[row * 4 + 1]);
+    }
+    return p;
+}
+
+// The parsed exact geometry of every file structure of a stream.
+std::vector<std::shared_ptr<const PRCBrep_ExactGeometry>> ExactGeometries(const std::string& bytes)
+{
+    std::vector<std::shared_ptr<const PRCBrep_ExactGeometry>> all;
+    PRCRM_Parser parser(Base_ByteView(bytes.data(), bytes.size()));
+    const auto parsed = parser.Parse();
+    for (const auto& fs : parsed ? parsed->FileStructures() : decltype(parsed->FileStructures()){}) {
+        if (fs->ExactGeometry) {
+            all.push_back(fs->ExactGeometry);
+        }
+    }
+    return all;
+}
+
+} // namespace
+
+// Bodies of iso faces (surface implied by their iso-curve sides) and trimmed analytic faces
+// (plane, cylinder, cone, sphere, torus sized by their loops) become triangles.
+TEST(PRCBrep_Meshing, IsoAndTrimmedCompressedFacesBecomeTriangles)
+{
+    struct Case
+    {
+        const char* File;
+        std::size_t PartsWithTriangles;
+        std::size_t Triangles;
+    };
+    const Case cases[] = {{"prc/prc-db/mower_carb.stream-23.prc", 40, 100000},
+                          {"prc/prc-db/pmi_sample.stream-23.prc", 1, 1500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        PRC_READ_SAMPLE_OR_SKIP(bytes, c.File);
+        const WarningCapture quiet;
+        const auto parts = ReadParts(bytes);
+        const auto withTriangles = std::count_if(parts.begin(), parts.end(),
+                                                 [](const PlacedPart& p) { return !p.Triangles.empty(); });
+        EXPECT_GE(std::size_t(withTriangles), c.PartsWithTriangles);
+        EXPECT_GE(AllTriangles(parts).size(), c.Triangles);
+    }
+}
+
+// Every body all of whose faces are built closes up facing outwards (positive enclosed
+// volume, less than its box's); the washer of the carburettor has the volume of its stored
+// dimensions: outer radius 4.699 mm, inner 3.142 mm, thickness 1.143 mm (in metres in the
+// file, whose context scales by 1000).
+TEST(PRCBrep_Meshing, BuiltCompressedBodiesCloseUpFacingOutwards)
+{
+    PRC_READ_SAMPLE_OR_SKIP(bytes, "prc/prc-db/mower_carb.stream-23.prc");
+    const WarningCapture quiet;
+    std::size_t closed = 0;
+    bool washerSeen = false;
+    for (const auto& geometry : ExactGeometries(bytes)) {
+        for (const auto& context : geometry->Contexts) {
+            for (const auto& body : context.Bodies) {
+                const bool whole = body->UnreadKinds.empty() &&
+                                   std::all_of(body->Faces.begin(), body->Faces.end(),
+                                               [](const auto& f) { return f->UnbuiltReason.empty(); });
+                if (!whole) {
+                    continue;
+                }
+                const auto mesh = PRCBrep_Mesher::Mesh(*body, PRCBrep_Mesher::Settings(), "body");
+                std::vector<Triangle> triangles;
+                for (std::size_t i = 0; i + 2 < mesh.Triangles.size(); i += 3) {
+                    Triangle t;
+                    for (int k = 0; k < 3; ++k) {
+                        for (int a = 0; a < 3; ++a) {
+                            t.Corners[k][a] = mesh.Positions[std::size_t(mesh.Triangles[i + k]) * 3 + a];
+                        }
+                    }
+                    triangles.push_back(t);
+                }
+                const Box box = BoundingBox(triangles);
+                const double boxVolume = box.Size(0) * box.Size(1) * box.Size(2);
+                const double volume = SignedVolume(triangles);
+                // Thin open pieces (a spring's end) enclose next to nothing either way.
+                EXPECT_GT(volume, -1e-4 * boxVolume);
+                EXPECT_LT(volume, boxVolume);
+                ++closed;
+                if (body->Faces.size() == 4 && std::abs(box.Size(0) - 2 * 0.004699) < 1e-4 &&
+                    std::abs(box.Size(1) - 0.001143) < 1e-5) {
+                    const double expected = M_PI * (0.004699 * 0.004699 - 0.003142 * 0.003142) * 0.001143;
+                    EXPECT_NEAR(volume, expected, expected * 0.01);
+                    washerSeen = true;
+                }
+            }
+        }
+    }
+    EXPECT_GE(closed, 20u);
+    EXPECT_TRUE(washerSeen);
+}
+
+// In a closed compressed body every edge is run once each way by the faces the shell uses it
+// in: the sides stored, referenced (run backwards) and implied meet their neighbours'.
+TEST(PRCBrep_Meshing, CompressedFacesMeetTheirNeighbours)
+{
+    PRC_READ_SAMPLE_OR_SKIP(bytes, "prc/prc-db/mower_carb.stream-23.prc");
+    const WarningCapture quiet;
+    std::size_t bodiesChecked = 0;
+    std::size_t edgesChecked = 0;
+    for (const auto& geometry : ExactGeometries(bytes)) {
+        for (const auto& context : geometry->Contexts) {
+            for (const auto& body : context.Bodies) {
+                // Directed edges (from, to, and the middle that tells an arc from a line between
+                // the same ends) as the shell runs them, rounded to the quantisation.
+                std::map<std::array<long long, 9>, int> directed;
+                bool whole = body->UnreadKinds.empty();
+                const auto key = [](const std::array<double, 3>& a, const std::array<double, 3>& b, const Point& m) {
+                    std::array<long long, 9> k;
+                    for (int i = 0; i < 3; ++i) {
+                        k[i] = std::llround(a[i] * 1e5);
+                        k[i + 3] = std::llround(b[i] * 1e5);
+                        k[i + 6] = std::llround(m[i] * 1e5);
+                    }
+                    return k;
+                };
+                for (const auto& face : body->Faces) {
+                    whole = whole && face->UnbuiltReason.empty();
+                    for (const auto& loop : face->Loops) {
+                        for (const auto& coEdge : loop->CoEdges) {
+                            const bool along = (coEdge->Orientation > 0) != face->Reversed;
+                            const auto& e = *coEdge->Edge;
+                            if (e.Start != e.End) { // a full circle meets itself
+                                const Point m = EdgeMiddle(e);
+                                ++directed[along ? key(e.Start, e.End, m) : key(e.End, e.Start, m)];
+                            }
+                        }
+                    }
+                }
+                if (!whole) {
+                    continue;
+                }
+                for (const auto& entry : directed) {
+                    std::array<long long, 9> reverse = entry.first;
+                    std::copy(entry.first.begin() + 3, entry.first.begin() + 6, reverse.begin());
+                    std::copy(entry.first.begin(), entry.first.begin() + 3, reverse.begin() + 3);
+                    const auto other = directed.find(reverse);
+                    EXPECT_EQ(entry.second, 1);
+                    ASSERT_NE(other, directed.end());
+                    EXPECT_EQ(other->second, 1);
+                    ++edgesChecked;
+                }
+                ++bodiesChecked;
+            }
+        }
+    }
+    EXPECT_GE(bodiesChecked, 10u);
+    EXPECT_GE(edgesChecked, 500u);
+}
+
+// Every body of the carburettor reads to its end; faces read but not built (NURBS with stored
+// knots, faces bounded by Hermite splines) are skipped with a warning naming the part and the
+// reason.
+TEST(PRCBrep_Meshing, CompressedFacesThatAreNotBuiltAreNamed)
 {
     PRC_READ_SAMPLE_OR_SKIP(bytes, "prc/prc-db/mower_carb.stream-23.prc");
     const WarningCapture capture;
     ReadParts(bytes);
-    EXPECT_TRUE(capture.Contains("\"springseat-1 (Default)\"", "iso plane"));
-    EXPECT_TRUE(capture.Contains("\"mainjet80-1 (Default)\"", "analytic cylinder"));
+    EXPECT_FALSE(capture.Contains("PRC part", "stops at a face"));
+    EXPECT_FALSE(capture.Contains("PRC geometry section", ""));
+    EXPECT_TRUE(capture.Contains("\"CarbBodyplusTOP-1 (Default)\"", "iso NURBS: a NURBS surface with stored knots"));
+    EXPECT_TRUE(capture.Contains("\"CarbBodyplusBottom-1 (Default)\"", "iso NURBS: a NURBS surface with stored knots"));
+    // The patches with uniform knots are built: their corners are the stored vertices.
+    EXPECT_FALSE(capture.Contains("PRC part", "whose corners are not its face's"));
+    EXPECT_TRUE(capture.Contains("\"MixingCover-01-1 (Default)\"", "Hermite spline"));
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -163,16 +164,35 @@ TEST(PRCModelG_RealWorld, WiresBecomePolylines)
     EXPECT_GE(Count(c.Model).Polylines, 156u);
 }
 
-// A stream of exact geometry whose faces all start with compressed kinds that are not built
-// gives nothing, and says so.
+// A stream of exact geometry only, whose geometry sections cannot be inflated, gives nothing
+// and says so.
 TEST(PRCModelG_RealWorld, StreamWithoutGeometryIsLogged)
 {
     PRC_READ_SAMPLE_OR_SKIP(bytes, "prc/prc-db/mower_carb.stream-23.prc");
+    // Break the zlib header of every file structure's geometry section (its fifth offset).
+    std::string damaged = bytes;
+    const auto word = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, damaged.data() + at, 4);
+        return v;
+    };
+    std::size_t at = 47; // after "PRC", the two versions, the two UUIDs and the count
+    for (std::uint32_t fs = word(43); fs > 0 && at + 24 <= damaged.size(); --fs) {
+        at += 20; // the file structure's UUID and a reserved word
+        const std::uint32_t offsets = word(at);
+        at += 4;
+        if (offsets >= 5 && at + 4 * offsets <= damaged.size() && word(at + 16) + 2 <= damaged.size()) {
+            damaged[word(at + 16)] = 0;
+            damaged[word(at + 16) + 1] = 0;
+        }
+        at += 4 * std::size_t(offsets);
+    }
     LogCapture log;
-    const Converted c = Read(bytes);
+    const Converted c = Read(damaged);
     ASSERT_TRUE(c.Parsed);
     EXPECT_EQ(Count(c.Model).PartsWithGeometry, 0u);
     ASSERT_FALSE(log.Warnings.empty());
     EXPECT_NE(log.Warnings.back().find("PRC model gives no geometry"), std::string::npos) << log.Warnings.back();
     EXPECT_NE(log.Warnings.back().find("no tessellation"), std::string::npos) << log.Warnings.back();
 }
+

@@ -1,8 +1,11 @@
 // Reads compressed B-rep bodies and rebuilds their NURBS faces' control points.
 #include "brep/PRCBrep_CompressedBrepReader.hxx"
 
+#include "brep/PRCBrep_CompressedSurfaces.hxx"
 #include "brep/PRCBrep_GeometryReader.hxx"
 #include "reading/PRCRM_EntityReader.hxx"
+
+#include <MorvaCore/Base_Exception.hxx>
 
 #include <array>
 #include <cmath>
@@ -36,6 +39,14 @@ enum FaceKind : std::uint32_t {
 // (the counts are 16-bit multiplicity sums; this bounds the work for damaged data).
 constexpr std::uint32_t MaxControlPointsPerDirection = 1u << 16;
 
+// Vertices and analytic data are quantised in steps of the body's tolerance / 100; their
+// boundaries may lie as far off the surface their data give as the tolerance the writer
+// states for the body.
+constexpr double PointStepPerTolerance = 0.01;
+constexpr double OnSurfacePerTolerance = 1.0;
+
+constexpr const char* StoredKnots = "a NURBS surface with stored knots, which are not rebuilt";
+
 using Vector = std::array<double, 3>;
 
 Vector Add(const Vector& a, const Vector& b)
@@ -67,6 +78,14 @@ bool Normalise(Vector& a)
 
 } // namespace
 
+PRCBrep_CompressedBrepReader::PRCBrep_CompressedBrepReader(PRCRM_EntityReader& reader,
+                                                           PRCBrep_GeometryReader& geometry)
+    : myReader(reader), myGeometry(geometry), myBits(reader.Bits())
+{
+}
+
+PRCBrep_CompressedBrepReader::~PRCBrep_CompressedBrepReader() = default;
+
 const char* PRCBrep_CompressedBrepReader::FaceKindName(std::uint32_t kind)
 {
     static const char* const names[] = {"new loop",      "end loop",       "iso plane",        "iso cylinder",
@@ -74,34 +93,6 @@ const char* PRCBrep_CompressedBrepReader::FaceKindName(std::uint32_t kind)
                                         "analytic plane", "analytic cylinder", "analytic torus", "analytic sphere",
                                         "analytic cone", "analytic NURBS", "generic face"};
     return kind < sizeof(names) / sizeof(names[0]) ? names[kind] : "unknown compressed face";
-}
-
-std::uint32_t PRCBrep_CompressedBrepReader::ReadVariableBits(std::uint32_t count)
-{
-    if (count == 0) {
-        return 0;
-    }
-    if (count > 32) {
-        myReader.Bits().Fail("expected a compressed value of at most 32 bits, found a width of " +
-                             std::to_string(count));
-    }
-    return myReader.Bits().ReadBits(count);
-}
-
-// Sign and magnitude: one sign bit (1 = negative), then count - 1 magnitude bits.
-std::int64_t PRCBrep_CompressedBrepReader::ReadSignedVariableBits(std::uint32_t count)
-{
-    if (count == 0) {
-        return 0;
-    }
-    const bool negative = myReader.Bits().ReadBit();
-    const std::int64_t magnitude = ReadVariableBits(count - 1);
-    return negative ? -magnitude : magnitude;
-}
-
-std::uint32_t PRCBrep_CompressedBrepReader::ReadBitCountThenValue()
-{
-    return ReadVariableBits(ReadVariableBits(5));
 }
 
 void PRCBrep_CompressedBrepReader::ReadSingleWireBody()
@@ -116,16 +107,19 @@ void PRCBrep_CompressedBrepReader::ReadBrepData(PRCBrep_Body& body)
     if (!(myTolerance > 0.0) || !std::isfinite(myTolerance)) {
         bits.Fail("expected a positive compressed B-rep tolerance, found " + std::to_string(myTolerance));
     }
-    myReferenceBits = ReadBitCountThenValue();
-    ReadVariableBits(myReferenceBits); // vertex references
-    ReadVariableBits(myReferenceBits); // edge references
-    if (bits.ReadBoolean()) {          // a single connex of a single shell
+    const std::uint32_t referenceBits = myBits.ReadWidthThenUnsigned();
+    const std::uint32_t isoVertices = myBits.ReadUnsigned(referenceBits);
+    const std::uint32_t isoCurves = myBits.ReadUnsigned(referenceBits);
+    myTrims = std::make_unique<PRCBrep_CompressedTrimReader>(myBits, myTolerance * PointStepPerTolerance,
+                                                             myTolerance * OnSurfacePerTolerance, referenceBits,
+                                                             isoVertices, isoCurves);
+    if (bits.ReadBoolean()) { // a single connex of a single shell
         ReadShell(body);
     } else {
-        const std::uint32_t connexes = ReadBitCountThenValue();
+        const std::uint32_t connexes = myBits.ReadWidthThenUnsigned();
         bits.CheckCount(connexes, 1);
         for (std::uint32_t c = 0; c < connexes; ++c) {
-            const std::uint32_t shells = ReadBitCountThenValue();
+            const std::uint32_t shells = myBits.ReadWidthThenUnsigned();
             bits.CheckCount(shells, 1);
             for (std::uint32_t s = 0; s < shells; ++s) {
                 ReadShell(body);
@@ -145,7 +139,7 @@ void PRCBrep_CompressedBrepReader::ReadBrepData(PRCBrep_Body& body)
 void PRCBrep_CompressedBrepReader::ReadShell(PRCBrep_Body& body)
 {
     PRCBase_BitReader& bits = myReader.Bits();
-    const std::uint32_t faces = bits.ReadBoolean() ? 1 : ReadBitCountThenValue();
+    const std::uint32_t faces = bits.ReadBoolean() ? 1 : myBits.ReadWidthThenUnsigned();
     bits.CheckCount(faces, 6);
     for (std::uint32_t f = 0; f < faces; ++f) {
         body.Faces.push_back(ReadFace(body));
@@ -159,68 +153,202 @@ void PRCBrep_CompressedBrepReader::ReadShell(PRCBrep_Body& body)
 std::shared_ptr<const PRCBrep_Face> PRCBrep_CompressedBrepReader::ReadFace(PRCBrep_Body& body)
 {
     PRCBase_BitReader& bits = myReader.Bits();
-    const bool isCurve = bits.ReadBit();
-    const std::uint32_t kind = isCurve ? std::numeric_limits<std::uint32_t>::max() : ReadVariableBits(4);
-    const auto unread = [&](const std::string& why) {
-        body.UnreadKinds.push_back(FaceKindName(kind));
-        bits.Fail("expected a compressed face the reader can follow, found " + why);
-    };
-    if (isCurve) {
-        unread("a curve where a face begins");
+    if (bits.ReadBit()) {
+        body.UnreadKinds.push_back("unknown compressed face");
+        bits.Fail("expected a compressed face, found a curve where a face begins");
     }
-    if (kind != AnaNurbs && kind != AnaGenericFace) {
-        unread(std::string("a face of kind ") + FaceKindName(kind));
-    }
+    const std::uint32_t kind = myBits.ReadUnsigned(4);
     auto face = std::make_shared<PRCBrep_Face>();
-    face->Reversed = !bits.ReadBoolean(); // orientation of the surface with the shell
-    if (bits.ReadBoolean()) {
-        unread(std::string("a trimmed ") + FaceKindName(kind));
+    try {
+        ReadFaceOfKind(kind, *face);
+    } catch (const Base_Exception&) {
+        body.UnreadKinds.push_back(FaceKindName(kind));
+        throw;
     }
-    if (kind == AnaNurbs) {
-        face->Surface = ReadNurbs();
-    } else {
-        face->Surface = myGeometry.ReadSurface(0);
+    if (!face->UnbuiltReason.empty()) {
+        face->UnbuiltKind = FaceKindName(kind);
     }
     return face;
 }
 
+void PRCBrep_CompressedBrepReader::ReadFaceOfKind(std::uint32_t kind, PRCBrep_Face& face)
+{
+    switch (kind) {
+    case IsoPlane:
+    case IsoCylinder:
+    case IsoTorus: ReadIsoFace(kind, face); break;
+    case IsoNurbs: ReadIsoNurbsFace(face); break;
+    case AnaPlane:
+    case AnaCylinder:
+    case AnaTorus:
+    case AnaSphere:
+    case AnaCone:
+    case AnaNurbs:
+    case AnaGenericFace: ReadAnalyticFace(kind, face); break;
+    default:
+        myReader.Bits().Fail(std::string("expected a compressed face the reader can follow, found a face of kind ") +
+                             FaceKindName(kind));
+    }
+}
+
+void PRCBrep_CompressedBrepReader::ReadIsoFace(std::uint32_t kind, PRCBrep_Face& face)
+{
+    PRCBase_BitReader& bits = myReader.Bits();
+    PRCRM_Vector3 normal;
+    bool firstSideIsMajor = false;
+    if (kind == IsoPlane) {
+        const double x = bits.ReadDouble();
+        const double y = bits.ReadDouble();
+        normal = PRCBrep_CompressedSurfaces::PlaneNormal(x, y, bits.ReadBoolean());
+    } else if (kind == IsoTorus) {
+        firstSideIsMajor = bits.ReadBoolean();
+    }
+    face.Reversed = !bits.ReadBoolean(); // orientation of the surface with the shell
+    myTrims->StartFace(true);
+    PRCBrep_CompressedIsoBoundary boundary;
+    myTrims->ReadIsoBoundary(boundary);
+    const PRCBrep_CompressedSurfaces surfaces(myTolerance * OnSurfacePerTolerance);
+    if (kind == IsoPlane) {
+        surfaces.IsoPlane(normal, boundary, face);
+    } else if (kind == IsoCylinder) {
+        surfaces.IsoCylinder(boundary, face);
+    } else {
+        surfaces.IsoTorus(firstSideIsMajor, boundary, face);
+    }
+}
+
+// A NURBS patch bounded by four sides: a whole patch whose corners are the face's is built,
+// its new sides becoming the patch's edges; patches with stored knots are read through only.
+void PRCBrep_CompressedBrepReader::ReadIsoNurbsFace(PRCBrep_Face& face)
+{
+    PRCBase_BitReader& bits = myReader.Bits();
+    face.Reversed = !bits.ReadBoolean(); // orientation of the surface with the shell
+    bits.ReadBoolean();                  // orientation of the loop with the surface
+    for (int k = 0; k < 3; ++k) {
+        bits.ReadBoolean(); // senses of the sides
+    }
+    bool knotsRebuilt = true;
+    const auto patch = ReadNurbs(knotsRebuilt);
+    myTrims->StartFace(true);
+    PRCBrep_CompressedIsoBoundary boundary;
+    myTrims->ReadIsoNurbsBoundary(boundary);
+    if (!knotsRebuilt) {
+        face.UnbuiltReason = StoredKnots;
+        return;
+    }
+    PRCBrep_CompressedSurfaces(myTolerance * OnSurfacePerTolerance).IsoNurbs(patch, boundary, face);
+}
+
+void PRCBrep_CompressedBrepReader::ReadAnalyticFace(std::uint32_t kind, PRCBrep_Face& face)
+{
+    PRCBase_BitReader& bits = myReader.Bits();
+    PRCRM_Vector3 normal;
+    if (kind == AnaPlane) {
+        const double x = bits.ReadDouble();
+        const double y = bits.ReadDouble();
+        normal = PRCBrep_CompressedSurfaces::PlaneNormal(x, y, bits.ReadBoolean());
+    }
+    face.Reversed = !bits.ReadBoolean(); // orientation of the surface with the shell
+    myTrims->StartFace(false);
+    PRCBrep_CompressedSurfaces::Loops loops;
+    if (bits.ReadBoolean()) { // trimmed
+        myTrims->ReadTrimLoops(loops);
+        // A torus bounded only by single vertices stores one of its points to tell which
+        // side of them the face is; the torus' own data suffice here.
+        if (kind == AnaTorus &&
+            PRCBrep_CompressedTrimReader::AllVertexLoops(loops, myTolerance * PointStepPerTolerance)) {
+            myTrims->ReadPoint();
+        }
+    }
+    const PRCBrep_CompressedSurfaces surfaces(myTolerance * OnSurfacePerTolerance);
+    switch (kind) {
+    case AnaPlane: surfaces.AnaPlane(normal, loops, face); break;
+    case AnaCylinder: {
+        const PRCRM_Vector3 point = myTrims->ReadPoint();
+        surfaces.AnaCylinder(point, myTrims->ReadPoint(), loops, face);
+        break;
+    }
+    case AnaTorus: {
+        const PRCRM_Vector3 centre = myTrims->ReadPoint();
+        const PRCRM_Vector3 majorAxis = myTrims->ReadPoint();
+        double minorAxis[3];
+        myReader.ReadVector(minorAxis, 3);
+        surfaces.AnaTorus(centre, majorAxis, {minorAxis[0], minorAxis[1], minorAxis[2]}, loops, face);
+        break;
+    }
+    case AnaSphere: surfaces.AnaSphere(myTrims->ReadPoint(), loops, face); break;
+    case AnaCone: {
+        const PRCRM_Vector3 axisPoint = myTrims->ReadPoint();
+        surfaces.AnaCone(axisPoint, myTrims->ReadPoint(), loops, face);
+        break;
+    }
+    default: // a NURBS or any surface, whole
+        bool knotsRebuilt = true;
+        face.Surface = kind == AnaNurbs ? ReadNurbs(knotsRebuilt) : myGeometry.ReadSurface(0);
+        if (!knotsRebuilt) {
+            face.Surface = nullptr;
+            face.UnbuiltReason = StoredKnots;
+        } else if (!loops.empty()) {
+            PRCBrep_CompressedSurfaces::Trimmed(loops, face);
+        }
+        break;
+    }
+}
+
 void PRCBrep_CompressedBrepReader::ReadMultiplicities(int degree, std::vector<std::uint32_t>& multiplicities)
 {
-    const std::uint32_t knots = ReadVariableBits(16);
+    const std::uint32_t knots = myBits.ReadUnsigned(16);
     myReader.Bits().CheckCount(knots, 1);
     const std::uint32_t width = degree > 0 ? static_cast<std::uint32_t>(std::ceil(std::log2(double(degree) + 2.0))) : 2;
     for (std::uint32_t k = 0; k < knots; ++k) {
         if (myReader.Bits().ReadBoolean()) { // the same as the previous multiplicity
             multiplicities.push_back(multiplicities.empty() ? 1 : multiplicities.back());
         } else {
-            multiplicities.push_back(ReadVariableBits(width));
+            multiplicities.push_back(myBits.ReadUnsigned(width));
         }
     }
 }
 
-// Knot values: uniform vectors are implied (evenly spaced over [0, 1]); stored ones are not
-// followed, as nothing establishes their layout.
-void PRCBrep_CompressedBrepReader::ReadKnots(const std::vector<std::uint32_t>& multiplicities,
-                                             std::vector<double>& knots, const char* direction)
+// Knot values: uniform vectors are implied (evenly spaced over [0, 1]). Stored ones (all but
+// the two end knots, or two for a pseudo-uniform vector, each of a stored width) are read
+// through but not rebuilt: what the values mean is not established. False for those.
+bool PRCBrep_CompressedBrepReader::ReadKnots(const std::vector<std::uint32_t>& multiplicities,
+                                             std::vector<double>& knots)
 {
-    if (!myReader.Bits().ReadBoolean()) {
-        myReader.Bits().Fail(std::string("expected a uniform knot vector in ") + direction +
-                             " of a compressed NURBS face, found a stored one");
-    }
+    PRCBase_BitReader& bits = myReader.Bits();
     const std::size_t distinct = multiplicities.size();
+    if (!bits.ReadBoolean()) {
+        const bool unknownForm = bits.ReadBoolean();
+        const bool pseudoUniform = !unknownForm && bits.ReadBoolean();
+        const std::uint32_t width = myBits.ReadUnsigned(6);
+        if (!pseudoUniform && distinct < 2) {
+            bits.Fail("expected at least the two end knots of a stored knot vector, found " +
+                      std::to_string(distinct));
+        }
+        const std::size_t stored = pseudoUniform ? 2 : distinct - 2;
+        for (std::size_t k = 0; k < stored; ++k) {
+            if (width > 30) {
+                bits.ReadDouble();
+            } else {
+                myBits.ReadSigned(width + 1);
+            }
+        }
+        return false;
+    }
     for (std::size_t k = 0; k < distinct; ++k) {
         const double value = distinct > 1 ? double(k) / double(distinct - 1) : 0.0;
         knots.insert(knots.end(), multiplicities[k], value);
     }
+    return true;
 }
 
-std::shared_ptr<const PRCBrep_Surface> PRCBrep_CompressedBrepReader::ReadNurbs()
+std::shared_ptr<const PRCBrep_Surface> PRCBrep_CompressedBrepReader::ReadNurbs(bool& knotsRebuilt)
 {
     PRCBase_BitReader& bits = myReader.Bits();
     auto surface = std::make_shared<PRCBrep_Surface>();
     surface->Type = PRCBrep_Type::SURF_NURBS;
-    surface->DegreeU = static_cast<int>(ReadVariableBits(5));
-    surface->DegreeV = static_cast<int>(ReadVariableBits(5));
+    surface->DegreeU = static_cast<int>(myBits.ReadUnsigned(5));
+    surface->DegreeV = static_cast<int>(myBits.ReadUnsigned(5));
     std::vector<std::uint32_t> multiplicitiesU;
     std::vector<std::uint32_t> multiplicitiesV;
     ReadMultiplicities(surface->DegreeU, multiplicitiesU);
@@ -249,15 +377,15 @@ std::shared_ptr<const PRCBrep_Surface> PRCBrep_CompressedBrepReader::ReadNurbs()
     surface->CountU = nu;
     surface->CountV = nv;
 
-    const std::uint32_t edgeBits = ReadVariableBits(20) + 1;
-    const std::uint32_t interiorBits = ReadVariableBits(20) + 1;
+    const std::uint32_t edgeBits = myBits.ReadUnsigned(20) + 1;
+    const std::uint32_t interiorBits = myBits.ReadUnsigned(20) + 1;
     const double step = myTolerance / 5.0;
     std::vector<Vector> points(std::size_t(nu) * nv);
     const auto at = [&](std::uint32_t i, std::uint32_t j) -> Vector& { return points[std::size_t(i) * nv + j]; };
     const auto delta = [&](std::uint32_t width) {
         Vector d;
         for (double& c : d) {
-            c = double(ReadSignedVariableBits(width)) * step;
+            c = double(myBits.ReadSigned(width)) * step;
         }
         return d;
     };
@@ -277,18 +405,18 @@ std::shared_ptr<const PRCBrep_Surface> PRCBrep_CompressedBrepReader::ReadNurbs()
             const Vector u = Subtract(at(i, j - 1), corner);
             const Vector v = Subtract(at(i - 1, j), corner);
             Vector p = Add(Add(corner, u), v);
-            const std::uint32_t correction = ReadVariableBits(2);
+            const std::uint32_t correction = myBits.ReadUnsigned(2);
             if (correction == 1) {
                 Vector normal = Cross(u, v);
-                const double z = double(ReadSignedVariableBits(interiorBits)) * step;
+                const double z = double(myBits.ReadSigned(interiorBits)) * step;
                 if (Normalise(normal)) {
                     p = Add(p, Scale(normal, z));
                 }
             } else if (correction == 2) {
                 Vector unitU = u;
                 Vector normal = Cross(u, v);
-                const double x = double(ReadSignedVariableBits(interiorBits)) * step;
-                const double y = double(ReadSignedVariableBits(interiorBits)) * step;
+                const double x = double(myBits.ReadSigned(interiorBits)) * step;
+                const double y = double(myBits.ReadSigned(interiorBits)) * step;
                 if (Normalise(unitU) && Normalise(normal)) {
                     p = Add(p, Add(Scale(unitU, x), Scale(Cross(normal, unitU), y)));
                 }
@@ -298,12 +426,14 @@ std::shared_ptr<const PRCBrep_Surface> PRCBrep_CompressedBrepReader::ReadNurbs()
             at(i, j) = p;
         }
     }
-    ReadKnots(multiplicitiesU, surface->KnotsU, "u");
-    ReadKnots(multiplicitiesV, surface->KnotsV, "v");
+    // Both are read, whatever the first gives.
+    const bool uniformU = ReadKnots(multiplicitiesU, surface->KnotsU);
+    const bool uniformV = ReadKnots(multiplicitiesV, surface->KnotsV);
+    knotsRebuilt = uniformU && uniformV;
     surface->IsRational = bits.ReadBoolean();
     std::vector<double> weights;
     if (surface->IsRational) {
-        const std::uint32_t weightBits = ReadVariableBits(6);
+        const std::uint32_t weightBits = myBits.ReadUnsigned(6);
         if (weightBits > 30) {
             for (std::size_t k = 0; k < points.size(); ++k) {
                 weights.push_back(bits.ReadDouble());
@@ -311,7 +441,7 @@ std::shared_ptr<const PRCBrep_Surface> PRCBrep_CompressedBrepReader::ReadNurbs()
         } else {
             const double weightStep = bits.ReadDouble();
             for (std::size_t k = 0; k < points.size(); ++k) {
-                weights.push_back(double(ReadSignedVariableBits(weightBits + 1)) * weightStep);
+                weights.push_back(double(myBits.ReadSigned(weightBits + 1)) * weightStep);
             }
         }
     }

@@ -188,6 +188,10 @@ struct PRCBrep_Face
     std::int32_t OuterLoop = 0;
     std::vector<std::shared_ptr<const PRCBrep_Loop>> Loops;
     bool Reversed = false; // the shell uses the face against its surface's normal
+    // A face that was read but cannot be built (its data do not give a whole shape): its
+    // kind and why, for the mesher's warning.
+    std::string UnbuiltKind;
+    std::string UnbuiltReason;
 };
 
 struct PRCBrep_Body

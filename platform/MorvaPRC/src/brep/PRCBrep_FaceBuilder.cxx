@@ -173,6 +173,11 @@ double Area(const TopoDS_Face& face)
 bool PRCBrep_FaceBuilder::Build(const PRCBrep_Face& face, double tolerance, TopoDS_Face& result,
                                 Handle(Geom_Surface)& surface, std::string& kind, std::string& why)
 {
+    if (!face.UnbuiltReason.empty()) {
+        kind = face.UnbuiltKind;
+        why = face.UnbuiltReason;
+        return false;
+    }
     if (!face.Surface) {
         kind = "unknown";
         why = "its surface names nothing that was read";

@@ -245,6 +245,14 @@ std::shared_ptr<const PRCSchema_TESS_Tessellation> PRCBrep_Mesher::MeshItem(cons
         Settings settings = FromFileStructure(fs, &geometry.Contexts[context]);
         settings.Size = partSize;
         auto mesh = std::make_shared<PRCSchema_TESS_Tessellation>(Mesh(*body, settings, partName));
+        // The context's scale takes its geometry to the model's units (1000: metres to the
+        // millimetres the parts are placed in).
+        const PRCBrep_Context& owner = geometry.Contexts[context];
+        if (owner.HasScale && std::isfinite(owner.Scale) && owner.Scale > 0.0 && owner.Scale != 1.0) {
+            for (auto& value : mesh->Positions) {
+                value *= owner.Scale;
+            }
+        }
         if (!mesh->Triangles.empty()) {
             result = std::move(mesh);
         }
