@@ -285,10 +285,10 @@ TEST(PRCRM_CompressedTessellation, FramesAreNormalisedAsWritersDo)
     EXPECT_EQ(PRCRM_Vector3({3, 4, 0}).WriterLength(), 5.0);
     EXPECT_EQ(PRCRM_Vector3({1, 1e-4, 0}).WriterLength(), 1.0); // std::sqrt gives 1.000000005
     PRCRM_Vector3 tiny{1e-8, 0, 0};
-    EXPECT_FALSE(tiny.Normalize()); // below the single-precision epsilon: no direction
+    EXPECT_FALSE(tiny.NormalizeAsWriters()); // below the single-precision epsilon: no direction
     // A frame without a plane of its own takes X crossed with the Y axis, or with the X axis.
-    const PRCRM_Vector3 alongX = PRCRM_Vector3::Perpendicular({2, 0, 0});
-    const PRCRM_Vector3 alongY = PRCRM_Vector3::Perpendicular({0, 3, 0});
+    const PRCRM_Vector3 alongX = PRCRM_Vector3::WritersPerpendicular({2, 0, 0});
+    const PRCRM_Vector3 alongY = PRCRM_Vector3::WritersPerpendicular({0, 3, 0});
     EXPECT_EQ(std::make_tuple(alongX.X, alongX.Y, alongX.Z), std::make_tuple(0.0, 0.0, 1.0));
     EXPECT_EQ(std::make_tuple(alongY.X, alongY.Y, alongY.Z), std::make_tuple(0.0, 0.0, -1.0));
 }

@@ -241,19 +241,19 @@ private:
         const Vec& far = myVertices[edge[2]];
         e.Origin = Vec::Middle(a, b);
         e.AxisX = a - b;
-        if (!e.AxisX.Normalize()) {
+        if (!e.AxisX.NormalizeAsWriters()) {
             e.AxisX = Vec{1, 0, 0};
         }
         e.AxisZ = (far - e.Origin).Cross(e.AxisX);
-        bool flat = !e.AxisZ.Normalize();
+        bool flat = !e.AxisZ.NormalizeAsWriters();
         if (!flat) {
             e.AxisY = e.AxisZ.Cross(e.AxisX);
-            flat = !e.AxisY.Normalize();
+            flat = !e.AxisY.NormalizeAsWriters();
         }
         if (flat) {
-            e.AxisZ = Vec::Perpendicular(e.AxisX);
+            e.AxisZ = Vec::WritersPerpendicular(e.AxisX);
             e.AxisY = e.AxisZ.Cross(e.AxisX);
-            e.AxisY.Normalize();
+            e.AxisY.NormalizeAsWriters();
         }
         if (e.AxisY.Dot(e.Origin - far) > 0.0) {
             e.AxisY = -e.AxisY;

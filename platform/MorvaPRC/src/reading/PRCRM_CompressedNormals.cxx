@@ -38,8 +38,8 @@ double SeriesSine(double x)
 // nearly 0 or 180 degrees counts as farthest.
 double OffRightAngle(PRCRM_Vector3 a, PRCRM_Vector3 b)
 {
-    a.Normalize();
-    b.Normalize();
+    a.NormalizeAsWriters();
+    b.NormalizeAsWriters();
     const double d = a.Dot(b);
     if (d > 1.0 - 1e-12 || d < -1.0 + 1e-12) {
         return HalfPi;
@@ -97,9 +97,9 @@ std::uint32_t PRCRM_CompressedNormals::Decode(bool reversed, bool xReversed, boo
     myAngle += 2;
     // The frame: X along a side of the corner nearest a right angle, Z the triangle's normal.
     PRCRM_Vector3 a = p[1] - p[0], b = p[2] - p[0], c = p[2] - p[1];
-    a.Normalize();
-    b.Normalize();
-    c.Normalize();
+    a.NormalizeAsWriters();
+    b.NormalizeAsWriters();
+    c.NormalizeAsWriters();
     const double at0 = OffRightAngle(a, b), at1 = OffRightAngle(c, -a), at2 = OffRightAngle(b, c);
     PRCRM_Vector3 x, z;
     if (at0 < at1 && at0 < at2) {
@@ -112,14 +112,14 @@ std::uint32_t PRCRM_CompressedNormals::Decode(bool reversed, bool xReversed, boo
         x = -b;
         z = b.Cross(c);
     }
-    if (!z.Normalize()) {
-        z = PRCRM_Vector3::Perpendicular(x);
+    if (!z.NormalizeAsWriters()) {
+        z = PRCRM_Vector3::WritersPerpendicular(x);
     }
     if (reversed) {
         z = -z;
     }
     PRCRM_Vector3 y = z.Cross(x);
-    y.Normalize();
+    y.NormalizeAsWriters();
     if (xReversed) {
         x = -x;
     }
@@ -128,7 +128,7 @@ std::uint32_t PRCRM_CompressedNormals::Decode(bool reversed, bool xReversed, boo
     }
     const double cosPhi = SeriesCosine(phi);
     PRCRM_Vector3 n = x * (SeriesCosine(theta) * cosPhi) + y * (SeriesSine(theta) * cosPhi) + z * SeriesSine(phi);
-    n.Normalize();
+    n.NormalizeAsWriters();
     myNormals.push_back(n);
     return static_cast<std::uint32_t>(myNormals.size() - 1);
 }

@@ -63,9 +63,23 @@ struct PRCRM_Vector3
         return -1.0;
     }
 
-    // Scales to unit length by the writers' length; false (and unchanged) when shorter than
-    // the single-precision epsilon, where writers switch to a fixed basis.
+    // Scales to unit length; false (and unchanged) when too short to have a direction.
     bool Normalize() noexcept
+    {
+        const double length = Length();
+        if (!(length > 1e-300)) {
+            return false;
+        }
+        X /= length;
+        Y /= length;
+        Z /= length;
+        return true;
+    }
+
+    // Scales to unit length by the writers' length; false (and unchanged) when shorter than
+    // the single-precision epsilon, where writers switch to a fixed basis. Compressed meshes
+    // must be rebuilt with this one, every other geometry with Normalize().
+    bool NormalizeAsWriters() noexcept
     {
         const double length = WriterLength();
         if (!(length >= double(FLT_EPSILON))) {
@@ -80,14 +94,23 @@ struct PRCRM_Vector3
 
     // The unit vector writers pair with direction `x` when a frame has no plane of its own:
     // x (normalised once more) crossed with the Y axis, or with the X axis when x lies along Y.
-    static PRCRM_Vector3 Perpendicular(PRCRM_Vector3 x) noexcept
+    static PRCRM_Vector3 WritersPerpendicular(PRCRM_Vector3 x) noexcept
     {
-        x.Normalize();
+        x.NormalizeAsWriters();
         PRCRM_Vector3 p = x.Cross(PRCRM_Vector3{0, 1, 0});
-        if (!p.Normalize()) {
+        if (!p.NormalizeAsWriters()) {
             p = x.Cross(PRCRM_Vector3{1, 0, 0});
-            p.Normalize();
+            p.NormalizeAsWriters();
         }
+        return p;
+    }
+
+    // Some unit vector perpendicular to the unit vector `x`.
+    static PRCRM_Vector3 AnyPerpendicular(const PRCRM_Vector3& x) noexcept
+    {
+        const PRCRM_Vector3 axis = std::abs(x.X) < 0.9 ? PRCRM_Vector3{1, 0, 0} : PRCRM_Vector3{0, 1, 0};
+        PRCRM_Vector3 p = x.Cross(axis);
+        p.Normalize();
         return p;
     }
 };
