@@ -488,6 +488,13 @@ TEST(PRCBrep_Meshing, UnbuildableFacesAreSkippedWithAWarning)
     EXPECT_TRUE(capture.Contains("\"Bracket\"", "blend surface"));
     EXPECT_TRUE(capture.Contains("\"Bracket\"", "plane: a broken loop"));
     EXPECT_EQ(capture.Warnings.size(), 2u);
+
+    // A face the mesher does not finish within its budget is left out, not waited for.
+    const WarningCapture late;
+    PRCBrep_Mesher::Settings noTime;
+    noTime.FaceBudget = std::chrono::milliseconds(0);
+    EXPECT_TRUE(PRCBrep_Mesher::Mesh(body, noTime, "Bracket").Triangles.empty());
+    EXPECT_TRUE(late.Contains("\"Bracket\"", "plane: the mesher did not finish it in time"));
 }
 
 namespace {

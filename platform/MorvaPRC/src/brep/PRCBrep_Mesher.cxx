@@ -10,10 +10,13 @@
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <Bnd_Box.hxx>
 #include <BRepTools.hxx>
+#include <IMeshTools_Parameters.hxx>
+#include <Message_ProgressIndicator.hxx>
 #include <Standard_Failure.hxx>
 #include <TopoDS.hxx>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -33,6 +36,29 @@ constexpr double LargestAngleDegrees = 45.0;
 constexpr double DefaultAngleDegrees = 20.0;
 // Beyond this a context tolerance would let unrelated edges join.
 constexpr double LargestTolerance = 1e-2;
+
+// Asks the mesher to stop once a face's time budget is spent.
+class MeshingDeadline : public Message_ProgressIndicator
+{
+public:
+    explicit MeshingDeadline(std::chrono::steady_clock::duration budget)
+        : myEnd(std::chrono::steady_clock::now() + budget)
+    {
+    }
+    Standard_Boolean UserBreak() override
+    {
+        myExpired = myExpired || std::chrono::steady_clock::now() >= myEnd;
+        return myExpired;
+    }
+    bool Expired() const { return myExpired; }
+
+protected:
+    void Show(const Message_ProgressScope&, const Standard_Boolean) override {}
+
+private:
+    std::chrono::steady_clock::time_point myEnd;
+    bool myExpired = false;
+};
 
 void Warn(const std::string& text)
 {
@@ -202,7 +228,15 @@ PRCSchema_TESS_Tessellation PRCBrep_Mesher::Mesh(const PRCBrep_Body& body, const
     for (std::size_t f = 0; f < faces.size(); ++f) {
         const std::size_t before = out.Triangles.size();
         try {
-            BRepMesh_IncrementalMesh mesher(faces[f], deflection, false, settings.AngleRadians, false);
+            IMeshTools_Parameters parameters;
+            parameters.Deflection = deflection;
+            parameters.Angle = settings.AngleRadians;
+            Handle(MeshingDeadline) deadline = new MeshingDeadline(settings.FaceBudget);
+            BRepMesh_IncrementalMesh mesher(faces[f], parameters, deadline->Start());
+            if (deadline->Expired()) {
+                ++skipped[{kinds[f], "the mesher did not finish it in time"}];
+                continue;
+            }
             AppendFace(faces[f], surfaces[f], static_cast<std::uint32_t>(f), out);
         } catch (const Standard_Failure& failure) {
             ++skipped[{kinds[f], std::string("meshing failed (") + failure.GetMessageString() + ")"}];

@@ -7,6 +7,7 @@
 
 #include <MorvaPRC/PRCSchema_Entities.hxx>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,9 @@ public:
         double AngleRadians = 0.35;        // largest angle between neighbouring normals
         double Tolerance = 1e-6;           // model-space tolerance of the B-rep
         double Size = 0.0;                 // the part's size; 0: the body's own
+        // Damaged surfaces can send the mesher's Delaunay step into an endless search; a face
+        // not meshed in this time is left out with a warning. Real faces take milliseconds.
+        std::chrono::milliseconds FaceBudget{10000};
     };
 
     // The mesh settings from a file structure's chord ratio and angle (degrees) and its
