@@ -19,12 +19,36 @@ constexpr std::uint32_t theMaxRange = U3DBase_Coder::MaxRange;
 constexpr std::uint32_t theElephant = U3DBase_Coder::Elephant;
 constexpr std::uint32_t theMaxSymbolInHistogram = U3DBase_Coder::MaximumSymbolInHistogram;
 constexpr std::uint32_t theHalfMask = U3DBase_Coder::HalfMask;
-constexpr std::uint32_t theQuarterMask = U3DBase_Coder::QuarterMask;
-constexpr std::uint32_t theNotThreeQuarterMask = U3DBase_Coder::NotThreeQuarterMask;
+// The bits of the coder's 16-bit low and high below the top one.
+constexpr std::uint32_t theBelowHalf = theHalfMask - 1;
 // Reading may run this far past the data before the block counts as truncated: writers
 // that omit the closing flush leave the decoder a few bits short.
 constexpr std::size_t theSlackBits = 32;
 
+
+// Division by an adaptive context's total (at most the halving limit) as a multiplication:
+// with m = ceil(2^45 / d), floor(x * m / 2^45) = floor(x / d) for every 32-bit x, since the
+// rounding error of m times x stays below 2^45. The total is known before the code word is,
+// so the table's load is out of the way of the decoder's chain of dependent steps.
+struct ReciprocalTable
+{
+    static constexpr unsigned Shift = 45;
+    std::uint64_t Value[theElephant + 1];
+    constexpr ReciprocalTable() noexcept : Value()
+    {
+        for (std::uint64_t d = 1; d <= theElephant; ++d) {
+            Value[d] = ((std::uint64_t(1) << Shift) + d - 1) / d;
+        }
+    }
+};
+constexpr ReciprocalTable theReciprocal{};
+
+__extension__ typedef unsigned __int128 theWideProduct;
+
+inline std::uint32_t DivideByTotal(std::uint32_t x, std::uint64_t reciprocal) noexcept
+{
+    return static_cast<std::uint32_t>((static_cast<theWideProduct>(x) * reciprocal) >> ReciprocalTable::Shift);
+}
 
 inline std::uint32_t Reverse15(std::uint32_t x) noexcept
 {
@@ -94,7 +118,7 @@ void U3DRM_BitStreamReader::CheckPosition()
     }
 }
 
-U3DRM_BitStreamReader::Histogram& U3DRM_BitStreamReader::DynamicHistogram(std::uint32_t context)
+inline U3DRM_BitStreamReader::Histogram& U3DRM_BitStreamReader::DynamicHistogram(std::uint32_t context)
 {
     if (context >= myHistograms.size()) {
         myHistograms.resize(context + 1);
@@ -118,10 +142,11 @@ void U3DRM_BitStreamReader::Histogram::Rebuild()
     }
 }
 
-void U3DRM_BitStreamReader::Histogram::Add(std::uint32_t symbol, std::uint32_t limit)
+void U3DRM_BitStreamReader::Histogram::Prepare(std::uint32_t symbol, std::uint32_t limit)
 {
     if (myNodes.empty()) {
-        myNodes.assign(32, Node());
+        // Most contexts hold two or three symbols: a small start keeps their walk short.
+        myNodes.assign(4, Node());
         myNodes[0].Count = 1;
         myTotal = 1;
         Rebuild();
@@ -145,6 +170,13 @@ void U3DRM_BitStreamReader::Histogram::Add(std::uint32_t symbol, std::uint32_t l
         myTotal = total + 1;
         Rebuild();
     }
+}
+
+inline void U3DRM_BitStreamReader::Histogram::Add(std::uint32_t symbol, std::uint32_t limit)
+{
+    if (symbol >= myNodes.size() || myTotal >= limit) {
+        Prepare(symbol, limit);
+    }
     myNodes[symbol].Count = static_cast<std::uint16_t>(myNodes[symbol].Count + 1);
     ++myTotal;
     for (std::size_t i = symbol + 1; i <= myNodes.size(); i += i & (~i + 1)) {
@@ -152,7 +184,7 @@ void U3DRM_BitStreamReader::Histogram::Add(std::uint32_t symbol, std::uint32_t l
     }
 }
 
-std::uint32_t U3DRM_BitStreamReader::Histogram::Find(std::uint32_t cum, std::uint32_t& symbolCum) const noexcept
+inline std::uint32_t U3DRM_BitStreamReader::Histogram::Find(std::uint32_t cum, std::uint32_t& symbolCum) const noexcept
 {
     if (cum >= myTotal) {
         // Only a damaged code word gets here: the last symbol counted, as a scan would give.
@@ -190,14 +222,6 @@ std::uint32_t U3DRM_BitStreamReader::Histogram::Find(std::uint32_t cum, std::uin
     return static_cast<std::uint32_t>(position);
 }
 
-void U3DRM_BitStreamReader::AddSymbol(std::uint32_t context, std::uint32_t symbol)
-{
-    if (context == 0 || context >= theStaticFull || symbol >= theMaxSymbolInHistogram) {
-        return;
-    }
-    DynamicHistogram(context).Add(symbol, theElephant);
-}
-
 inline std::uint32_t U3DRM_BitStreamReader::CodeWord() const noexcept
 {
     // One bit, the underflow bits skipped, then 15 more bits, read most significant first.
@@ -223,84 +247,66 @@ inline std::uint8_t U3DRM_BitStreamReader::ReadByteSymbol()
 
 inline void U3DRM_BitStreamReader::Renormalize(std::uint32_t low, std::uint32_t high)
 {
-    // Shift out the leading bits on which low and high agree.
-    std::uint32_t bitCount = 0;
+    // Both steps count their bits at once rather than looping bit by bit: the loop's exit
+    // is a branch the processor cannot predict.
+    // Shift out the leading bits on which low and high agree (all 16 when they are equal).
     const std::uint32_t differ = (low ^ high) & 0xFFFF;
-    if (differ == 0) {
-        bitCount = 16;
-    } else {
-        bitCount = static_cast<std::uint32_t>(__builtin_clz(differ)) - 16;
-    }
-    if (bitCount > 0) {
-        low = (low << bitCount) & 0xFFFF;
-        high = ((high << bitCount) | ((1u << bitCount) - 1)) & 0xFFFF;
-    }
-    const std::uint32_t savedBitsLow = theHalfMask & low;
-    const std::uint32_t savedBitsHigh = theHalfMask & high;
-    if (bitCount > 0) {
-        bitCount += myUnderflow;
-        myUnderflow = 0;
-    }
-    std::uint32_t underflow = 0;
-    while ((theQuarterMask & low) == 0x4000 && (theQuarterMask & high) == 0) {
-        low &= theNotThreeQuarterMask;
-        high &= theNotThreeQuarterMask;
-        low += low;
-        high += high;
-        high |= 1;
-        ++underflow;
-    }
-    myUnderflow += underflow;
-    myLow = (low | savedBitsLow) & 0xFFFF;
-    myHigh = (high | savedBitsHigh) & 0xFFFF;
+    std::uint32_t bitCount = static_cast<std::uint32_t>(__builtin_clz((differ << 16) | 0x8000));
+    low = (low << bitCount) & 0xFFFF;
+    high = ((high << bitCount) | ((1u << bitCount) - 1)) & 0xFFFF;
+    // A shift also moves past the underflow bits skipped so far.
+    const std::uint32_t passed = bitCount > 0 ? myUnderflow : 0;
+    bitCount += passed;
+    // While low starts 01 and high 10 the range straddles the middle: drop the second bit of
+    // both and skip one more bit. The number of such steps is the run of bits, from the
+    // second one down, where low has a 1 and high a 0.
+    const std::uint32_t straddle = low & ~high & theBelowHalf;
+    const std::uint32_t steps =
+        static_cast<std::uint32_t>(__builtin_clz(((~straddle & theBelowHalf) << 17) | 0x10000));
+    const std::uint32_t low15 = (low << steps) & theBelowHalf;
+    const std::uint32_t high15 = ((high << steps) | ((1u << steps) - 1)) & theBelowHalf;
+    myUnderflow = myUnderflow - passed + steps;
+    myLow = low15 | (low & theHalfMask);
+    myHigh = high15 | (high & theHalfMask);
     myBitPosition += bitCount;
     if (myBitPosition > mySize * 8 + theSlackBits) {
         CheckPosition();
     }
 }
 
-std::uint32_t U3DRM_BitStreamReader::ReadSymbol(std::uint32_t context)
+inline std::uint32_t U3DRM_BitStreamReader::ReadStaticSymbol(std::uint32_t total)
 {
+    // Every value of 0..total-1 is as likely; symbol 0 (the escape) only comes from a damaged
+    // code word.
     const std::uint32_t code = CodeWord();
-
-    std::uint32_t total;
-    std::uint32_t symbol;
-    std::uint32_t symbolCum;
-    std::uint32_t symbolFreq;
     const std::uint32_t range = myHigh + 1 - myLow;
-    const bool dynamic = context != 0 && context < theStaticFull;
-    if (!dynamic) {
-        total = context == 0 ? 256 : context - theStaticFull;
-        const std::uint32_t cum = (total * (1 + code - myLow) - 1) / range;
-        symbol = cum + 1;
-        symbolCum = cum;
-        symbolFreq = 1;
-    } else {
-        const Histogram& h = DynamicHistogram(context);
-        total = h.Empty() ? 1 : h.Total();
-        const std::uint32_t cum = (total * (1 + code - myLow) - 1) / range;
-        symbol = 0;
-        symbolCum = 0;
-        if (!h.Empty() && cum != 0 && cum <= total) {
-            symbol = h.Find(cum, symbolCum);
-        }
-        symbolFreq = h.Empty() ? 1 : h.Count(symbol);
-    }
+    const std::uint32_t cum = (total * (1 + code - myLow) - 1) / range;
+    const std::uint32_t high = myLow - 1 + range * (cum + 1) / total;
+    const std::uint32_t low = myLow + range * cum / total;
+    Renormalize(low, high);
+    return cum + 1;
+}
 
-    std::uint32_t low = myLow;
-    std::uint32_t high;
-    if (context == 0) {
-        // The byte context: a total of 256 divides by shifting.
-        high = low - 1 + ((range * (symbolCum + 1)) >> 8);
-        low = low + ((range * symbolCum) >> 8);
-    } else {
-        high = low - 1 + range * (symbolCum + symbolFreq) / total;
-        low = low + range * symbolCum / total;
+inline std::uint32_t U3DRM_BitStreamReader::ReadDynamicSymbol(Histogram& h)
+{
+    // A context not used yet holds only the escape, once.
+    const std::uint32_t code = CodeWord();
+    const std::uint32_t range = myHigh + 1 - myLow;
+    const bool empty = h.Empty();
+    const std::uint32_t total = empty ? 1 : h.Total();
+    const std::uint64_t reciprocal = theReciprocal.Value[total];
+    const std::uint32_t cum = (total * (1 + code - myLow) - 1) / range;
+    std::uint32_t symbol = 0;
+    std::uint32_t symbolCum = 0;
+    if (!empty && cum != 0 && cum <= total) {
+        symbol = h.Find(cum, symbolCum);
     }
-    if (dynamic) {
-        AddSymbol(context, symbol);
+    const std::uint32_t symbolFreq = empty ? 1 : h.Count(symbol);
+    const std::uint32_t high = myLow - 1 + DivideByTotal(range * (symbolCum + symbolFreq), reciprocal);
+    const std::uint32_t low = myLow + DivideByTotal(range * symbolCum, reciprocal);
+    if (symbol < theMaxSymbolInHistogram) {
+        h.Add(symbol, theElephant);
     }
-
     Renormalize(low, high);
     return symbol;
 }
@@ -388,14 +394,25 @@ std::string U3DRM_BitStreamReader::ReadString()
 template <typename T, T (U3DRM_BitStreamReader::*Raw)()>
 T U3DRM_BitStreamReader::ReadCompressed(std::uint32_t context)
 {
-    if (context != 0 && context < theMaxRange) {
-        const std::uint32_t symbol = ReadSymbol(context);
+    if (context != 0 && context < theStaticFull) {
+        Histogram& h = DynamicHistogram(context);
+        const std::uint32_t symbol = ReadDynamicSymbol(h);
         if (symbol != 0) {
             return static_cast<T>(symbol - 1);
         }
+        // Escaped: a new value, raw, which the context counts from now on.
         const T v = (this->*Raw)();
-        AddSymbol(context, v + 1u);
+        if (v + 1u < theMaxSymbolInHistogram) {
+            h.Add(v + 1u, theElephant);
+        }
         return v;
+    }
+    if (context >= theStaticFull && context < theMaxRange) {
+        const std::uint32_t symbol = ReadStaticSymbol(context - theStaticFull);
+        if (symbol != 0) {
+            return static_cast<T>(symbol - 1);
+        }
+        return (this->*Raw)();
     }
     return (this->*Raw)();
 }

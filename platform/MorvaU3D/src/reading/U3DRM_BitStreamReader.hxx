@@ -105,6 +105,8 @@ private:
         // Counts one more occurrence of symbol, halving every count first when the total
         // has reached limit (the escape symbol 0 keeps at least one).
         void Add(std::uint32_t symbol, std::uint32_t limit);
+        // What Add needs beyond counting: the first use, room for symbol, the halving.
+        void Prepare(std::uint32_t symbol, std::uint32_t limit);
         // The largest symbol with a non-zero count whose cumulative count (the sum of the
         // counts below it) does not exceed cum, and that cumulative count.
         std::uint32_t Find(std::uint32_t cum, std::uint32_t& symbolCum) const noexcept;
@@ -125,7 +127,9 @@ private:
         std::uint32_t myTotal = 1;
     };
 
-    std::uint32_t ReadSymbol(std::uint32_t context);
+    // A symbol of a static context of total values, or of an adaptive context, which counts it.
+    std::uint32_t ReadStaticSymbol(std::uint32_t total);
+    std::uint32_t ReadDynamicSymbol(Histogram& histogram);
     std::uint8_t ReadByteSymbol();
     std::uint32_t CodeWord() const noexcept;
     void Renormalize(std::uint32_t low, std::uint32_t high);
@@ -133,7 +137,6 @@ private:
     std::uint64_t PeekWindow(std::size_t position) const noexcept;
     void CheckPosition();
     Histogram& DynamicHistogram(std::uint32_t context);
-    void AddSymbol(std::uint32_t context, std::uint32_t symbol);
 
     const unsigned char* myData;
     std::size_t mySize;
