@@ -24,11 +24,39 @@ inline float InverseQuant(float predicted, bool negative, std::uint32_t differen
     return negative ? predicted - d : predicted + d;
 }
 
+// Lists up to this long are sorted by counting ranks (see SortUniqueDescending).
+constexpr std::size_t RankedSortLimit = 32;
+
 // Sorts largest first and drops repeats.
 inline void SortUniqueDescending(std::vector<std::uint32_t>& v)
 {
-    std::sort(v.begin(), v.end(), std::greater<std::uint32_t>());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
+    const std::size_t n = v.size();
+    if (n > RankedSortLimit) {
+        std::sort(v.begin(), v.end(), std::greater<std::uint32_t>());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return;
+    }
+    // Short lists, such as the neighbours of one position, come in no order: a comparison
+    // sort would mispredict about half of its branches. Each value's place is counted
+    // instead, without branches: the values above it, and its repeats before it.
+    std::uint32_t sorted[RankedSortLimit];
+    const std::uint32_t* in = v.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t rank = 0;
+        for (std::size_t j = 0; j < i; ++j) {
+            rank += in[j] >= in[i];
+        }
+        for (std::size_t j = i + 1; j < n; ++j) {
+            rank += in[j] > in[i];
+        }
+        sorted[rank] = in[i];
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        v[kept] = sorted[i];
+        kept += i == 0 || sorted[i] != sorted[i - 1];
+    }
+    v.resize(kept);
 }
 
 // Sorts largest first, keeping repeats.
