@@ -19,8 +19,10 @@ constexpr std::uint32_t theMaxRange = U3DBase_Coder::MaxRange;
 constexpr std::uint32_t theElephant = U3DBase_Coder::Elephant;
 constexpr std::uint32_t theMaxSymbolInHistogram = U3DBase_Coder::MaximumSymbolInHistogram;
 constexpr std::uint32_t theHalfMask = U3DBase_Coder::HalfMask;
-// The bits of the coder's 16-bit low and high below the top one.
-constexpr std::uint32_t theBelowHalf = theHalfMask - 1;
+// The top bit of the coder's low and high, and the 15 below it, where they are kept: in
+// the top half of 32 bits.
+constexpr std::uint32_t theTopBit = theHalfMask << 16;
+constexpr std::uint32_t theBelowTopBit = (theHalfMask - 1) << 16;
 // Reading may run this far past the data before the block counts as truncated: writers
 // that omit the closing flush leave the decoder a few bits short.
 constexpr std::size_t theSlackBits = 32;
@@ -237,37 +239,34 @@ inline std::uint8_t U3DRM_BitStreamReader::ReadByteSymbol()
 {
     // The static context of 256 symbols, as ReadSymbol(0) but without its general cases.
     const std::uint32_t code = CodeWord();
-    const std::uint32_t range = myHigh + 1 - myLow;
-    const std::uint32_t cum = (256 * (1 + code - myLow) - 1) / range;
-    const std::uint32_t high = myLow - 1 + ((range * (cum + 1)) >> 8);
-    const std::uint32_t low = myLow + ((range * cum) >> 8);
-    Renormalize(low, high);
+    const std::uint32_t low = Low();
+    const std::uint32_t range = High() + 1 - low;
+    const std::uint32_t cum = (256 * (1 + code - low) - 1) / range;
+    Renormalize(low + ((range * cum) >> 8), low - 1 + ((range * (cum + 1)) >> 8));
     return Reverse.Value[cum & 0xFF];
 }
 
 inline void U3DRM_BitStreamReader::Renormalize(std::uint32_t low, std::uint32_t high)
 {
     // Both steps count their bits at once rather than looping bit by bit: the loop's exit
-    // is a branch the processor cannot predict.
+    // is a branch the processor cannot predict. Low and high work in the top half of 32
+    // bits with zeros below low and ones below high, as the shifts fill them in.
+    std::uint32_t l = low << 16;
+    std::uint32_t h = (high << 16) | 0xFFFF;
     // Shift out the leading bits on which low and high agree (all 16 when they are equal).
-    const std::uint32_t differ = (low ^ high) & 0xFFFF;
-    std::uint32_t bitCount = static_cast<std::uint32_t>(__builtin_clz((differ << 16) | 0x8000));
-    low = (low << bitCount) & 0xFFFF;
-    high = ((high << bitCount) | ((1u << bitCount) - 1)) & 0xFFFF;
+    std::uint32_t bitCount = static_cast<std::uint32_t>(__builtin_clz(l ^ h));
+    l <<= bitCount;
+    h = (h << bitCount) | 0xFFFF;
     // A shift also moves past the underflow bits skipped so far.
-    const std::uint32_t passed = bitCount > 0 ? myUnderflow : 0;
+    const std::uint32_t passed = myUnderflow & (0u - static_cast<std::uint32_t>(bitCount != 0));
     bitCount += passed;
     // While low starts 01 and high 10 the range straddles the middle: drop the second bit of
     // both and skip one more bit. The number of such steps is the run of bits, from the
-    // second one down, where low has a 1 and high a 0.
-    const std::uint32_t straddle = low & ~high & theBelowHalf;
-    const std::uint32_t steps =
-        static_cast<std::uint32_t>(__builtin_clz(((~straddle & theBelowHalf) << 17) | 0x10000));
-    const std::uint32_t low15 = (low << steps) & theBelowHalf;
-    const std::uint32_t high15 = ((high << steps) | ((1u << steps) - 1)) & theBelowHalf;
+    // second one down, where low has a 1 and high a 0 (the ones below high end the run).
+    const std::uint32_t steps = static_cast<std::uint32_t>(__builtin_clz((~l | h) << 1));
+    myLow = (l & theTopBit) | ((l << steps) & theBelowTopBit);
+    myHigh = (h & theTopBit) | ((h << steps) & theBelowTopBit) | 0xFFFF;
     myUnderflow = myUnderflow - passed + steps;
-    myLow = low15 | (low & theHalfMask);
-    myHigh = high15 | (high & theHalfMask);
     myBitPosition += bitCount;
     if (myBitPosition > mySize * 8 + theSlackBits) {
         CheckPosition();
@@ -279,11 +278,10 @@ inline std::uint32_t U3DRM_BitStreamReader::ReadStaticSymbol(std::uint32_t total
     // Every value of 0..total-1 is as likely; symbol 0 (the escape) only comes from a damaged
     // code word.
     const std::uint32_t code = CodeWord();
-    const std::uint32_t range = myHigh + 1 - myLow;
-    const std::uint32_t cum = (total * (1 + code - myLow) - 1) / range;
-    const std::uint32_t high = myLow - 1 + range * (cum + 1) / total;
-    const std::uint32_t low = myLow + range * cum / total;
-    Renormalize(low, high);
+    const std::uint32_t low = Low();
+    const std::uint32_t range = High() + 1 - low;
+    const std::uint32_t cum = (total * (1 + code - low) - 1) / range;
+    Renormalize(low + range * cum / total, low - 1 + range * (cum + 1) / total);
     return cum + 1;
 }
 
@@ -291,29 +289,30 @@ inline std::uint32_t U3DRM_BitStreamReader::ReadDynamicSymbol(Histogram& h)
 {
     // A context not used yet holds only the escape, once.
     const std::uint32_t code = CodeWord();
-    const std::uint32_t range = myHigh + 1 - myLow;
+    const std::uint32_t low = Low();
+    const std::uint32_t range = High() + 1 - low;
     const bool empty = h.Empty();
     const std::uint32_t total = empty ? 1 : h.Total();
     const std::uint64_t reciprocal = theReciprocal.Value[total];
-    const std::uint32_t cum = (total * (1 + code - myLow) - 1) / range;
+    const std::uint32_t cum = (total * (1 + code - low) - 1) / range;
     std::uint32_t symbol = 0;
     std::uint32_t symbolCum = 0;
     if (!empty && cum != 0 && cum <= total) {
         symbol = h.Find(cum, symbolCum);
     }
     const std::uint32_t symbolFreq = empty ? 1 : h.Count(symbol);
-    const std::uint32_t high = myLow - 1 + DivideByTotal(range * (symbolCum + symbolFreq), reciprocal);
-    const std::uint32_t low = myLow + DivideByTotal(range * symbolCum, reciprocal);
+    const std::uint32_t newHigh = low - 1 + DivideByTotal(range * (symbolCum + symbolFreq), reciprocal);
+    const std::uint32_t newLow = low + DivideByTotal(range * symbolCum, reciprocal);
     if (symbol < theMaxSymbolInHistogram) {
         h.Add(symbol, theElephant);
     }
-    Renormalize(low, high);
+    Renormalize(newLow, newHigh);
     return symbol;
 }
 
 std::uint8_t U3DRM_BitStreamReader::ReadU8()
 {
-    if (myLow == 0 && myHigh == 0xFFFF && myUnderflow == 0) {
+    if (Untouched()) {
         // Before any compressed value the coder passes bytes through unchanged.
         if (myBitPosition + 8 > mySize * 8) {
             myBitPosition += 8;
@@ -337,14 +336,14 @@ std::uint16_t U3DRM_BitStreamReader::ReadU16()
 
 std::uint32_t U3DRM_BitStreamReader::ReadU32()
 {
-    if (myLow == 0 && myHigh == 0xFFFF && myUnderflow == 0 && (myBitPosition & 7) == 0 &&
+    if (Untouched() && (myBitPosition & 7) == 0 &&
         myBitPosition / 8 + 4 <= mySize) {
         std::uint32_t v;
         std::memcpy(&v, myData + myBitPosition / 8, 4);
         myBitPosition += 32;
         return v;
     }
-    if (!(myLow == 0 && myHigh == 0xFFFF && myUnderflow == 0)) {
+    if (!Untouched()) {
         std::uint32_t v = ReadByteSymbol();
         v |= static_cast<std::uint32_t>(ReadByteSymbol()) << 8;
         v |= static_cast<std::uint32_t>(ReadByteSymbol()) << 16;

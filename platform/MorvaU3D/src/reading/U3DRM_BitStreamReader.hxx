@@ -133,6 +133,10 @@ private:
     std::uint8_t ReadByteSymbol();
     std::uint32_t CodeWord() const noexcept;
     void Renormalize(std::uint32_t low, std::uint32_t high);
+    std::uint32_t Low() const noexcept { return myLow >> 16; }
+    std::uint32_t High() const noexcept { return myHigh >> 16; }
+    // Before the first compressed value the coder passes bytes through unchanged.
+    bool Untouched() const noexcept { return myLow == 0 && myHigh == 0xFFFFFFFF && myUnderflow == 0; }
     std::uint32_t PeekBits(std::size_t position, unsigned count) const noexcept;
     std::uint64_t PeekWindow(std::size_t position) const noexcept;
     void CheckPosition();
@@ -142,7 +146,8 @@ private:
     std::size_t mySize;
     const char* myBlockName;
     std::size_t myBitPosition = 0;
-    std::uint32_t myHigh = 0xFFFF;
+    // The coder's 16-bit low and high in the top half, zeros below low and ones below high.
+    std::uint32_t myHigh = 0xFFFFFFFF;
     std::uint32_t myLow = 0;
     std::uint32_t myUnderflow = 0;
     std::vector<Histogram> myHistograms; // by context number, grown on demand
