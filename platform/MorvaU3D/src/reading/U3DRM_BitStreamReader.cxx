@@ -202,19 +202,14 @@ inline std::uint32_t U3DRM_BitStreamReader::Histogram::Find(std::uint32_t cum, s
     // The root, the tree's node n, holds the total, above cum: the walk starts below it,
     // where position + step stays under n. Each step's choice is as likely either way, so it
     // is taken by selection rather than by a branch the processor would mispredict half the
-    // time.
+    // time. Even the largest trees stay in the nearest caches, so the steps fetch nothing
+    // ahead (that cost more than it saved).
     // Tree node i is myNodes[i - 1].
     const std::size_t n = myNodes.size();
     const Node* nodes = myNodes.data();
     std::size_t position = 0;
     std::uint32_t below = 0;
     for (std::size_t step = n >> 1; step > 0; step >>= 1) {
-        if (step > 1) {
-            // Both nodes the next step may read, fetched while this one is compared: the walk
-            // through a large context then waits for one load per step, not for each in turn.
-            __builtin_prefetch(nodes + position + (step >> 1) - 1);
-            __builtin_prefetch(nodes + position + step + (step >> 1) - 1);
-        }
         const std::uint32_t sum = below + nodes[position + step - 1].Sum;
         const bool take = sum <= cum;
         position += take ? step : 0;
