@@ -19,12 +19,38 @@ constexpr std::uint32_t theMaxRange = U3DBase_Coder::MaxRange;
 constexpr std::uint32_t theElephant = U3DBase_Coder::Elephant;
 constexpr std::uint32_t theMaxSymbolInHistogram = U3DBase_Coder::MaximumSymbolInHistogram;
 constexpr std::uint32_t theHalfMask = U3DBase_Coder::HalfMask;
-constexpr std::uint32_t theQuarterMask = U3DBase_Coder::QuarterMask;
-constexpr std::uint32_t theNotThreeQuarterMask = U3DBase_Coder::NotThreeQuarterMask;
+// The top bit of the coder's low and high, and the 15 below it, where they are kept: in
+// the top half of 32 bits.
+constexpr std::uint32_t theTopBit = theHalfMask << 16;
+constexpr std::uint32_t theBelowTopBit = (theHalfMask - 1) << 16;
 // Reading may run this far past the data before the block counts as truncated: writers
 // that omit the closing flush leave the decoder a few bits short.
 constexpr std::size_t theSlackBits = 32;
 
+
+// Division by an adaptive context's total (at most the halving limit) as a multiplication:
+// with m = ceil(2^45 / d), floor(x * m / 2^45) = floor(x / d) for every 32-bit x, since the
+// rounding error of m times x stays below 2^45. The total is known before the code word is,
+// so the table's load is out of the way of the decoder's chain of dependent steps.
+struct ReciprocalTable
+{
+    static constexpr unsigned Shift = 45;
+    std::uint64_t Value[theElephant + 1];
+    constexpr ReciprocalTable() noexcept : Value()
+    {
+        for (std::uint64_t d = 1; d <= theElephant; ++d) {
+            Value[d] = ((std::uint64_t(1) << Shift) + d - 1) / d;
+        }
+    }
+};
+constexpr ReciprocalTable theReciprocal{};
+
+__extension__ typedef unsigned __int128 theWideProduct;
+
+inline std::uint32_t DivideByTotal(std::uint32_t x, std::uint64_t reciprocal) noexcept
+{
+    return static_cast<std::uint32_t>((static_cast<theWideProduct>(x) * reciprocal) >> ReciprocalTable::Shift);
+}
 
 inline std::uint32_t Reverse15(std::uint32_t x) noexcept
 {
@@ -94,7 +120,7 @@ void U3DRM_BitStreamReader::CheckPosition()
     }
 }
 
-U3DRM_BitStreamReader::Histogram& U3DRM_BitStreamReader::DynamicHistogram(std::uint32_t context)
+inline U3DRM_BitStreamReader::Histogram& U3DRM_BitStreamReader::DynamicHistogram(std::uint32_t context)
 {
     if (context >= myHistograms.size()) {
         myHistograms.resize(context + 1);
@@ -118,10 +144,11 @@ void U3DRM_BitStreamReader::Histogram::Rebuild()
     }
 }
 
-void U3DRM_BitStreamReader::Histogram::Add(std::uint32_t symbol, std::uint32_t limit)
+void U3DRM_BitStreamReader::Histogram::Prepare(std::uint32_t symbol, std::uint32_t limit)
 {
     if (myNodes.empty()) {
-        myNodes.assign(32, Node());
+        // Most contexts hold two or three symbols: a small start keeps their walk short.
+        myNodes.assign(4, Node());
         myNodes[0].Count = 1;
         myTotal = 1;
         Rebuild();
@@ -145,6 +172,13 @@ void U3DRM_BitStreamReader::Histogram::Add(std::uint32_t symbol, std::uint32_t l
         myTotal = total + 1;
         Rebuild();
     }
+}
+
+inline void U3DRM_BitStreamReader::Histogram::Add(std::uint32_t symbol, std::uint32_t limit)
+{
+    if (symbol >= myNodes.size() || myTotal >= limit) {
+        Prepare(symbol, limit);
+    }
     myNodes[symbol].Count = static_cast<std::uint16_t>(myNodes[symbol].Count + 1);
     ++myTotal;
     for (std::size_t i = symbol + 1; i <= myNodes.size(); i += i & (~i + 1)) {
@@ -152,7 +186,7 @@ void U3DRM_BitStreamReader::Histogram::Add(std::uint32_t symbol, std::uint32_t l
     }
 }
 
-std::uint32_t U3DRM_BitStreamReader::Histogram::Find(std::uint32_t cum, std::uint32_t& symbolCum) const noexcept
+inline std::uint32_t U3DRM_BitStreamReader::Histogram::Find(std::uint32_t cum, std::uint32_t& symbolCum) const noexcept
 {
     if (cum >= myTotal) {
         // Only a damaged code word gets here: the last symbol counted, as a scan would give.
@@ -168,19 +202,14 @@ std::uint32_t U3DRM_BitStreamReader::Histogram::Find(std::uint32_t cum, std::uin
     // The root, the tree's node n, holds the total, above cum: the walk starts below it,
     // where position + step stays under n. Each step's choice is as likely either way, so it
     // is taken by selection rather than by a branch the processor would mispredict half the
-    // time.
+    // time. Even the largest trees stay in the nearest caches, so the steps fetch nothing
+    // ahead (that cost more than it saved).
     // Tree node i is myNodes[i - 1].
     const std::size_t n = myNodes.size();
     const Node* nodes = myNodes.data();
     std::size_t position = 0;
     std::uint32_t below = 0;
     for (std::size_t step = n >> 1; step > 0; step >>= 1) {
-        if (step > 1) {
-            // Both nodes the next step may read, fetched while this one is compared: the walk
-            // through a large context then waits for one load per step, not for each in turn.
-            __builtin_prefetch(nodes + position + (step >> 1) - 1);
-            __builtin_prefetch(nodes + position + step + (step >> 1) - 1);
-        }
         const std::uint32_t sum = below + nodes[position + step - 1].Sum;
         const bool take = sum <= cum;
         position += take ? step : 0;
@@ -188,14 +217,6 @@ std::uint32_t U3DRM_BitStreamReader::Histogram::Find(std::uint32_t cum, std::uin
     }
     symbolCum = below;
     return static_cast<std::uint32_t>(position);
-}
-
-void U3DRM_BitStreamReader::AddSymbol(std::uint32_t context, std::uint32_t symbol)
-{
-    if (context == 0 || context >= theStaticFull || symbol >= theMaxSymbolInHistogram) {
-        return;
-    }
-    DynamicHistogram(context).Add(symbol, theElephant);
 }
 
 inline std::uint32_t U3DRM_BitStreamReader::CodeWord() const noexcept
@@ -213,101 +234,80 @@ inline std::uint8_t U3DRM_BitStreamReader::ReadByteSymbol()
 {
     // The static context of 256 symbols, as ReadSymbol(0) but without its general cases.
     const std::uint32_t code = CodeWord();
-    const std::uint32_t range = myHigh + 1 - myLow;
-    const std::uint32_t cum = (256 * (1 + code - myLow) - 1) / range;
-    const std::uint32_t high = myLow - 1 + ((range * (cum + 1)) >> 8);
-    const std::uint32_t low = myLow + ((range * cum) >> 8);
-    Renormalize(low, high);
+    const std::uint32_t low = Low();
+    const std::uint32_t range = High() + 1 - low;
+    const std::uint32_t cum = (256 * (1 + code - low) - 1) / range;
+    Renormalize(low + ((range * cum) >> 8), low - 1 + ((range * (cum + 1)) >> 8));
     return Reverse.Value[cum & 0xFF];
 }
 
 inline void U3DRM_BitStreamReader::Renormalize(std::uint32_t low, std::uint32_t high)
 {
-    // Shift out the leading bits on which low and high agree.
-    std::uint32_t bitCount = 0;
-    const std::uint32_t differ = (low ^ high) & 0xFFFF;
-    if (differ == 0) {
-        bitCount = 16;
-    } else {
-        bitCount = static_cast<std::uint32_t>(__builtin_clz(differ)) - 16;
-    }
-    if (bitCount > 0) {
-        low = (low << bitCount) & 0xFFFF;
-        high = ((high << bitCount) | ((1u << bitCount) - 1)) & 0xFFFF;
-    }
-    const std::uint32_t savedBitsLow = theHalfMask & low;
-    const std::uint32_t savedBitsHigh = theHalfMask & high;
-    if (bitCount > 0) {
-        bitCount += myUnderflow;
-        myUnderflow = 0;
-    }
-    std::uint32_t underflow = 0;
-    while ((theQuarterMask & low) == 0x4000 && (theQuarterMask & high) == 0) {
-        low &= theNotThreeQuarterMask;
-        high &= theNotThreeQuarterMask;
-        low += low;
-        high += high;
-        high |= 1;
-        ++underflow;
-    }
-    myUnderflow += underflow;
-    myLow = (low | savedBitsLow) & 0xFFFF;
-    myHigh = (high | savedBitsHigh) & 0xFFFF;
+    // Both steps count their bits at once rather than looping bit by bit: the loop's exit
+    // is a branch the processor cannot predict. Low and high work in the top half of 32
+    // bits with zeros below low and ones below high, as the shifts fill them in.
+    std::uint32_t l = low << 16;
+    std::uint32_t h = (high << 16) | 0xFFFF;
+    // Shift out the leading bits on which low and high agree (all 16 when they are equal).
+    std::uint32_t bitCount = static_cast<std::uint32_t>(__builtin_clz(l ^ h));
+    l <<= bitCount;
+    h = (h << bitCount) | 0xFFFF;
+    // A shift also moves past the underflow bits skipped so far.
+    const std::uint32_t passed = myUnderflow & (0u - static_cast<std::uint32_t>(bitCount != 0));
+    bitCount += passed;
+    // While low starts 01 and high 10 the range straddles the middle: drop the second bit of
+    // both and skip one more bit. The number of such steps is the run of bits, from the
+    // second one down, where low has a 1 and high a 0 (the ones below high end the run).
+    const std::uint32_t steps = static_cast<std::uint32_t>(__builtin_clz((~l | h) << 1));
+    myLow = (l & theTopBit) | ((l << steps) & theBelowTopBit);
+    myHigh = (h & theTopBit) | ((h << steps) & theBelowTopBit) | 0xFFFF;
+    myUnderflow = myUnderflow - passed + steps;
     myBitPosition += bitCount;
     if (myBitPosition > mySize * 8 + theSlackBits) {
         CheckPosition();
     }
 }
 
-std::uint32_t U3DRM_BitStreamReader::ReadSymbol(std::uint32_t context)
+inline std::uint32_t U3DRM_BitStreamReader::ReadStaticSymbol(std::uint32_t total)
 {
+    // Every value of 0..total-1 is as likely; symbol 0 (the escape) only comes from a damaged
+    // code word.
     const std::uint32_t code = CodeWord();
+    const std::uint32_t low = Low();
+    const std::uint32_t range = High() + 1 - low;
+    const std::uint32_t cum = (total * (1 + code - low) - 1) / range;
+    Renormalize(low + range * cum / total, low - 1 + range * (cum + 1) / total);
+    return cum + 1;
+}
 
-    std::uint32_t total;
-    std::uint32_t symbol;
-    std::uint32_t symbolCum;
-    std::uint32_t symbolFreq;
-    const std::uint32_t range = myHigh + 1 - myLow;
-    const bool dynamic = context != 0 && context < theStaticFull;
-    if (!dynamic) {
-        total = context == 0 ? 256 : context - theStaticFull;
-        const std::uint32_t cum = (total * (1 + code - myLow) - 1) / range;
-        symbol = cum + 1;
-        symbolCum = cum;
-        symbolFreq = 1;
-    } else {
-        const Histogram& h = DynamicHistogram(context);
-        total = h.Empty() ? 1 : h.Total();
-        const std::uint32_t cum = (total * (1 + code - myLow) - 1) / range;
-        symbol = 0;
-        symbolCum = 0;
-        if (!h.Empty() && cum != 0 && cum <= total) {
-            symbol = h.Find(cum, symbolCum);
-        }
-        symbolFreq = h.Empty() ? 1 : h.Count(symbol);
+inline std::uint32_t U3DRM_BitStreamReader::ReadDynamicSymbol(Histogram& h)
+{
+    // A context not used yet holds only the escape, once.
+    const std::uint32_t code = CodeWord();
+    const std::uint32_t low = Low();
+    const std::uint32_t range = High() + 1 - low;
+    const bool empty = h.Empty();
+    const std::uint32_t total = empty ? 1 : h.Total();
+    const std::uint64_t reciprocal = theReciprocal.Value[total];
+    const std::uint32_t cum = (total * (1 + code - low) - 1) / range;
+    std::uint32_t symbol = 0;
+    std::uint32_t symbolCum = 0;
+    if (!empty && cum != 0 && cum <= total) {
+        symbol = h.Find(cum, symbolCum);
     }
-
-    std::uint32_t low = myLow;
-    std::uint32_t high;
-    if (context == 0) {
-        // The byte context: a total of 256 divides by shifting.
-        high = low - 1 + ((range * (symbolCum + 1)) >> 8);
-        low = low + ((range * symbolCum) >> 8);
-    } else {
-        high = low - 1 + range * (symbolCum + symbolFreq) / total;
-        low = low + range * symbolCum / total;
+    const std::uint32_t symbolFreq = empty ? 1 : h.Count(symbol);
+    const std::uint32_t newHigh = low - 1 + DivideByTotal(range * (symbolCum + symbolFreq), reciprocal);
+    const std::uint32_t newLow = low + DivideByTotal(range * symbolCum, reciprocal);
+    if (symbol < theMaxSymbolInHistogram) {
+        h.Add(symbol, theElephant);
     }
-    if (dynamic) {
-        AddSymbol(context, symbol);
-    }
-
-    Renormalize(low, high);
+    Renormalize(newLow, newHigh);
     return symbol;
 }
 
 std::uint8_t U3DRM_BitStreamReader::ReadU8()
 {
-    if (myLow == 0 && myHigh == 0xFFFF && myUnderflow == 0) {
+    if (Untouched()) {
         // Before any compressed value the coder passes bytes through unchanged.
         if (myBitPosition + 8 > mySize * 8) {
             myBitPosition += 8;
@@ -331,14 +331,14 @@ std::uint16_t U3DRM_BitStreamReader::ReadU16()
 
 std::uint32_t U3DRM_BitStreamReader::ReadU32()
 {
-    if (myLow == 0 && myHigh == 0xFFFF && myUnderflow == 0 && (myBitPosition & 7) == 0 &&
+    if (Untouched() && (myBitPosition & 7) == 0 &&
         myBitPosition / 8 + 4 <= mySize) {
         std::uint32_t v;
         std::memcpy(&v, myData + myBitPosition / 8, 4);
         myBitPosition += 32;
         return v;
     }
-    if (!(myLow == 0 && myHigh == 0xFFFF && myUnderflow == 0)) {
+    if (!Untouched()) {
         std::uint32_t v = ReadByteSymbol();
         v |= static_cast<std::uint32_t>(ReadByteSymbol()) << 8;
         v |= static_cast<std::uint32_t>(ReadByteSymbol()) << 16;
@@ -388,14 +388,25 @@ std::string U3DRM_BitStreamReader::ReadString()
 template <typename T, T (U3DRM_BitStreamReader::*Raw)()>
 T U3DRM_BitStreamReader::ReadCompressed(std::uint32_t context)
 {
-    if (context != 0 && context < theMaxRange) {
-        const std::uint32_t symbol = ReadSymbol(context);
+    if (context != 0 && context < theStaticFull) {
+        Histogram& h = DynamicHistogram(context);
+        const std::uint32_t symbol = ReadDynamicSymbol(h);
         if (symbol != 0) {
             return static_cast<T>(symbol - 1);
         }
+        // Escaped: a new value, raw, which the context counts from now on.
         const T v = (this->*Raw)();
-        AddSymbol(context, v + 1u);
+        if (v + 1u < theMaxSymbolInHistogram) {
+            h.Add(v + 1u, theElephant);
+        }
         return v;
+    }
+    if (context >= theStaticFull && context < theMaxRange) {
+        const std::uint32_t symbol = ReadStaticSymbol(context - theStaticFull);
+        if (symbol != 0) {
+            return static_cast<T>(symbol - 1);
+        }
+        return (this->*Raw)();
     }
     return (this->*Raw)();
 }

@@ -105,6 +105,8 @@ private:
         // Counts one more occurrence of symbol, halving every count first when the total
         // has reached limit (the escape symbol 0 keeps at least one).
         void Add(std::uint32_t symbol, std::uint32_t limit);
+        // What Add needs beyond counting: the first use, room for symbol, the halving.
+        void Prepare(std::uint32_t symbol, std::uint32_t limit);
         // The largest symbol with a non-zero count whose cumulative count (the sum of the
         // counts below it) does not exceed cum, and that cumulative count.
         std::uint32_t Find(std::uint32_t cum, std::uint32_t& symbolCum) const noexcept;
@@ -125,21 +127,27 @@ private:
         std::uint32_t myTotal = 1;
     };
 
-    std::uint32_t ReadSymbol(std::uint32_t context);
+    // A symbol of a static context of total values, or of an adaptive context, which counts it.
+    std::uint32_t ReadStaticSymbol(std::uint32_t total);
+    std::uint32_t ReadDynamicSymbol(Histogram& histogram);
     std::uint8_t ReadByteSymbol();
     std::uint32_t CodeWord() const noexcept;
     void Renormalize(std::uint32_t low, std::uint32_t high);
+    std::uint32_t Low() const noexcept { return myLow >> 16; }
+    std::uint32_t High() const noexcept { return myHigh >> 16; }
+    // Before the first compressed value the coder passes bytes through unchanged.
+    bool Untouched() const noexcept { return myLow == 0 && myHigh == 0xFFFFFFFF && myUnderflow == 0; }
     std::uint32_t PeekBits(std::size_t position, unsigned count) const noexcept;
     std::uint64_t PeekWindow(std::size_t position) const noexcept;
     void CheckPosition();
     Histogram& DynamicHistogram(std::uint32_t context);
-    void AddSymbol(std::uint32_t context, std::uint32_t symbol);
 
     const unsigned char* myData;
     std::size_t mySize;
     const char* myBlockName;
     std::size_t myBitPosition = 0;
-    std::uint32_t myHigh = 0xFFFF;
+    // The coder's 16-bit low and high in the top half, zeros below low and ones below high.
+    std::uint32_t myHigh = 0xFFFFFFFF;
     std::uint32_t myLow = 0;
     std::uint32_t myUnderflow = 0;
     std::vector<Histogram> myHistograms; // by context number, grown on demand

@@ -24,11 +24,62 @@ inline float InverseQuant(float predicted, bool negative, std::uint32_t differen
     return negative ? predicted - d : predicted + d;
 }
 
+// A sorting network for 16 values (Batcher's odd-even merge sort): a fixed sequence of
+// compare-exchange steps, the same for every input.
+struct SortingNetwork
+{
+    static constexpr std::size_t Size = 16;
+    std::uint8_t First[64] = {};
+    std::uint8_t Second[64] = {};
+    std::size_t Count = 0;
+    constexpr SortingNetwork() noexcept
+    {
+        for (std::size_t p = 1; p < Size; p += p) {
+            for (std::size_t k = p; k > 0; k /= 2) {
+                for (std::size_t j = k % p; j + k < Size; j += k + k) {
+                    for (std::size_t i = 0; i < k && i + j + k < Size; ++i) {
+                        if ((i + j) / (p + p) == (i + j + k) / (p + p)) {
+                            First[Count] = static_cast<std::uint8_t>(i + j);
+                            Second[Count] = static_cast<std::uint8_t>(i + j + k);
+                            ++Count;
+                        }
+                    }
+                }
+            }
+        }
+    }
+};
+inline constexpr SortingNetwork theSortingNetwork{};
+
 // Sorts largest first and drops repeats.
 inline void SortUniqueDescending(std::vector<std::uint32_t>& v)
 {
-    std::sort(v.begin(), v.end(), std::greater<std::uint32_t>());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
+    const std::size_t n = v.size();
+    if (n > SortingNetwork::Size) {
+        std::sort(v.begin(), v.end(), std::greater<std::uint32_t>());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return;
+    }
+    // Short lists, such as the neighbours of one position, come in no order: a comparison
+    // sort would mispredict about half of its branches. The network has none; the zeros
+    // that fill it up sort below every value (or beside a zero value) and are left out.
+    std::uint32_t sorted[SortingNetwork::Size] = {};
+    std::copy(v.begin(), v.end(), sorted);
+#pragma GCC unroll 64
+    for (std::size_t c = 0; c < theSortingNetwork.Count; ++c) {
+        // Exchanged by a mask, not by a branch on the comparison.
+        std::uint32_t& a = sorted[theSortingNetwork.First[c]];
+        std::uint32_t& b = sorted[theSortingNetwork.Second[c]];
+        const std::uint32_t swap = (a ^ b) & (0u - static_cast<std::uint32_t>(a < b));
+        a ^= swap;
+        b ^= swap;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        v[kept] = sorted[i];
+        kept += i == 0 || sorted[i] != sorted[i - 1];
+    }
+    v.resize(kept);
 }
 
 // Sorts largest first, keeping repeats.

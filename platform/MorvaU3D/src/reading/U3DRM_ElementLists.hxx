@@ -71,7 +71,10 @@ public:
     void Insert(std::uint32_t position, std::uint32_t element)
     {
         const View v = At(position);
-        const std::uint32_t* at = std::lower_bound(v.begin(), v.end(), element, std::greater<std::uint32_t>());
+        // A new element is usually the largest yet: its place is the front, without a search.
+        const std::uint32_t* at = v.empty() || element > v.First[0]
+                                      ? v.begin()
+                                      : std::lower_bound(v.begin(), v.end(), element, std::greater<std::uint32_t>());
         if (at != v.end() && *at == element) {
             return;
         }

@@ -101,6 +101,31 @@ void ReadFaceIndices(U3DRM_BitStreamReader& reader, std::uint32_t dupContext, st
     InsertUniqueDescending(splitList, out[0]);
 }
 
+// The corner after each corner of a face.
+constexpr std::size_t theNextCorner[3] = {1, 2, 0};
+
+// Whether any corner of a face is among the count positions at list.
+bool UsesAny(const std::uint32_t* list, std::size_t count, const std::uint32_t* corners)
+{
+    bool found = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        found |= (list[i] == corners[0]) | (list[i] == corners[1]) | (list[i] == corners[2]);
+    }
+    return found;
+}
+
+// Writes the corners of a face other than position at list + count (room for three) and
+// returns the new count.
+std::size_t AppendOtherCorners(std::uint32_t* list, std::size_t count, const std::uint32_t* corners,
+                               std::uint32_t position)
+{
+    for (std::size_t k = 0; k < 3; ++k) {
+        list[count] = corners[k];
+        count += corners[k] != position;
+    }
+    return count;
+}
+
 // Adds the prediction to each value (four numbers) read as a difference from it.
 void AddPrediction(const std::array<float, 4>& prediction, std::vector<float>& values)
 {
@@ -307,60 +332,47 @@ void U3DRM_ResourceDecoder::ReadStayOrMove(U3DRM_BitStreamReader& reader)
     // Stay or move for every face at the split position, largest face index first. The
     // context predicts from the new faces (the corner after or before the split corner is
     // the third position of a new face of right or left orientation) and from the faces
-    // already decided.
+    // already decided (whether one that moved, or one that stayed, uses a corner of this
+    // face). Positions and faces come in no order, so the tests are made without branches.
     const U3DSchema_ModelResource& r = *myResource;
     MeshUpdate& u = myUpdate;
-    u.MoveFaces.clear();
-    u.MovedPositions.clear();
-    u.StayedPositions.clear();
-    auto isThird = [&](std::uint32_t position, bool left) {
-        for (const auto& nf : u.NewFaces) {
-            if (nf.Third == position && (nf.Orientation == 1) == left) {
-                return true;
-            }
-        }
-        return false;
-    };
+    // Room for every face and its other corners; the counts say how many are in use.
+    u.MoveFaces.resize(u.SplitFaces.size());
+    u.MovedPositions.resize(3 * u.SplitFaces.size());
+    u.StayedPositions.resize(3 * u.SplitFaces.size());
+    std::size_t moveCount = 0;
+    std::size_t moved = 0;
+    std::size_t stayed = 0;
     for (std::uint32_t f : u.SplitFaces) {
         const std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
         const std::size_t at = CornerOf(c, u.Split);
-        const std::uint32_t next = c[(at + 1) % 3];
-        const std::uint32_t previous = c[(at + 2) % 3];
-        std::uint32_t context = C::StayMove0;
-        if (isThird(next, false)) {
-            context = C::StayMove1;
-        } else if (isThird(previous, false)) {
-            context = C::StayMove2;
-        } else if (isThird(next, true)) {
-            context = C::StayMove2;
-        } else if (isThird(previous, true)) {
-            context = C::StayMove1;
+        const std::uint32_t next = c[theNextCorner[at]];
+        const std::uint32_t previous = c[theNextCorner[theNextCorner[at]]];
+        bool nextRight = false, previousRight = false, nextLeft = false, previousLeft = false;
+        for (const auto& nf : u.NewFaces) {
+            const bool left = nf.Orientation == 1;
+            nextRight |= (nf.Third == next) & !left;
+            previousRight |= (nf.Third == previous) & !left;
+            nextLeft |= (nf.Third == next) & left;
+            previousLeft |= (nf.Third == previous) & left;
         }
-        auto usesAny = [&](const std::vector<std::uint32_t>& list) {
-            for (std::size_t k = 0; k < 3; ++k) {
-                if (std::find(list.begin(), list.end(), c[k]) != list.end()) {
-                    return true;
-                }
-            }
-            return false;
-        };
-        if (context == C::StayMove0 && usesAny(u.MovedPositions)) {
-            context = C::StayMove3;
-        }
-        if (context == C::StayMove0 && usesAny(u.StayedPositions)) {
-            context = C::StayMove4;
+        const bool one = nextRight || (!previousRight && !nextLeft && previousLeft);
+        const bool two = !nextRight && (previousRight || nextLeft);
+        std::uint32_t context = one ? C::StayMove1 : (two ? C::StayMove2 : C::StayMove0);
+        if (context == C::StayMove0) {
+            context = UsesAny(u.MovedPositions.data(), moved, c)
+                          ? C::StayMove3
+                          : (UsesAny(u.StayedPositions.data(), stayed, c) ? C::StayMove4 : C::StayMove0);
         }
         const bool move = reader.ReadCompressedU8(context) == 1;
-        if (move) {
-            u.MoveFaces.push_back(f);
-        }
-        auto& target = move ? u.MovedPositions : u.StayedPositions;
-        for (std::size_t k = 0; k < 3; ++k) {
-            if (c[k] != u.Split) {
-                target.push_back(c[k]);
-            }
-        }
+        u.MoveFaces[moveCount] = f;
+        moveCount += move;
+        const std::size_t grown = AppendOtherCorners(move ? u.MovedPositions.data() : u.StayedPositions.data(),
+                                                     move ? moved : stayed, c, u.Split);
+        moved = move ? grown : moved;
+        stayed = move ? stayed : grown;
     }
+    u.MoveFaces.resize(moveCount);
 }
 
 void U3DRM_ResourceDecoder::IndicesAt(std::uint32_t position, const std::vector<std::uint32_t>& cornerIndex,
