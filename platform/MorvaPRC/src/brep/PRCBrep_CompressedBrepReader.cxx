@@ -7,9 +7,8 @@
 
 #include <MorvaCore/Base_Exception.hxx>
 
-#include <array>
+#include <cfloat>
 #include <cmath>
-#include <limits>
 
 namespace morva {
 namespace internal {
@@ -47,32 +46,14 @@ constexpr double OnSurfacePerTolerance = 1.0;
 
 constexpr const char* StoredKnots = "a NURBS surface with stored knots, which are not rebuilt";
 
-using Vector = std::array<double, 3>;
-
-Vector Add(const Vector& a, const Vector& b)
-{
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-Vector Subtract(const Vector& a, const Vector& b)
-{
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-Vector Scale(const Vector& a, double s)
-{
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-Vector Cross(const Vector& a, const Vector& b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
 // False when the vector is too short to give a direction.
-bool Normalise(Vector& a)
+bool Normalise(PRCRM_Vector3& a)
 {
-    const double length = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-    if (!(length > std::numeric_limits<float>::epsilon())) {
+    const double length = a.Length();
+    if (!(length > double(FLT_EPSILON))) {
         return false;
     }
-    a = Scale(a, 1.0 / length);
+    a = a * (1.0 / length);
     return true;
 }
 
@@ -380,48 +361,52 @@ std::shared_ptr<const PRCBrep_Surface> PRCBrep_CompressedBrepReader::ReadNurbs(b
     const std::uint32_t edgeBits = myBits.ReadUnsigned(20) + 1;
     const std::uint32_t interiorBits = myBits.ReadUnsigned(20) + 1;
     const double step = myTolerance / 5.0;
-    std::vector<Vector> points(std::size_t(nu) * nv);
-    const auto at = [&](std::uint32_t i, std::uint32_t j) -> Vector& { return points[std::size_t(i) * nv + j]; };
+    std::vector<PRCRM_Vector3> points(std::size_t(nu) * nv);
+    const auto at = [&](std::uint32_t i, std::uint32_t j) -> PRCRM_Vector3& {
+        return points[std::size_t(i) * nv + j];
+    };
     const auto delta = [&](std::uint32_t width) {
-        Vector d;
-        for (double& c : d) {
-            c = double(myBits.ReadSigned(width)) * step;
-        }
+        PRCRM_Vector3 d;
+        d.X = double(myBits.ReadSigned(width)) * step;
+        d.Y = double(myBits.ReadSigned(width)) * step;
+        d.Z = double(myBits.ReadSigned(width)) * step;
         return d;
     };
-    at(0, 0) = {bits.ReadDouble(), bits.ReadDouble(), bits.ReadDouble()};
+    at(0, 0).X = bits.ReadDouble();
+    at(0, 0).Y = bits.ReadDouble();
+    at(0, 0).Z = bits.ReadDouble();
     // The first row and the first column as differences from their predecessors.
     for (std::uint32_t j = 1; j < nv; ++j) {
-        at(0, j) = Add(at(0, j - 1), delta(edgeBits));
+        at(0, j) = at(0, j - 1) + delta(edgeBits);
     }
     for (std::uint32_t i = 1; i < nu; ++i) {
-        at(i, 0) = Add(at(i - 1, 0), delta(edgeBits));
+        at(i, 0) = at(i - 1, 0) + delta(edgeBits);
     }
     // Interior points: predicted by completing the parallelogram of three known neighbours,
     // corrected along the normal, in the local frame, or in world axes.
     for (std::uint32_t i = 1; i < nu; ++i) {
         for (std::uint32_t j = 1; j < nv; ++j) {
-            const Vector& corner = at(i - 1, j - 1);
-            const Vector u = Subtract(at(i, j - 1), corner);
-            const Vector v = Subtract(at(i - 1, j), corner);
-            Vector p = Add(Add(corner, u), v);
+            const PRCRM_Vector3& corner = at(i - 1, j - 1);
+            const PRCRM_Vector3 u = at(i, j - 1) - corner;
+            const PRCRM_Vector3 v = at(i - 1, j) - corner;
+            PRCRM_Vector3 p = corner + u + v;
             const std::uint32_t correction = myBits.ReadUnsigned(2);
             if (correction == 1) {
-                Vector normal = Cross(u, v);
+                PRCRM_Vector3 normal = u.Cross(v);
                 const double z = double(myBits.ReadSigned(interiorBits)) * step;
                 if (Normalise(normal)) {
-                    p = Add(p, Scale(normal, z));
+                    p = p + normal * z;
                 }
             } else if (correction == 2) {
-                Vector unitU = u;
-                Vector normal = Cross(u, v);
+                PRCRM_Vector3 unitU = u;
+                PRCRM_Vector3 normal = u.Cross(v);
                 const double x = double(myBits.ReadSigned(interiorBits)) * step;
                 const double y = double(myBits.ReadSigned(interiorBits)) * step;
                 if (Normalise(unitU) && Normalise(normal)) {
-                    p = Add(p, Add(Scale(unitU, x), Scale(Cross(normal, unitU), y)));
+                    p = p + (unitU * x + normal.Cross(unitU) * y);
                 }
             } else if (correction == 3) {
-                p = Add(p, delta(interiorBits));
+                p = p + delta(interiorBits);
             }
             at(i, j) = p;
         }
@@ -447,7 +432,7 @@ std::shared_ptr<const PRCBrep_Surface> PRCBrep_CompressedBrepReader::ReadNurbs(b
     }
     surface->Points.reserve(points.size() * (surface->IsRational ? 4 : 3));
     for (std::size_t k = 0; k < points.size(); ++k) {
-        surface->Points.insert(surface->Points.end(), points[k].begin(), points[k].end());
+        surface->Points.insert(surface->Points.end(), {points[k].X, points[k].Y, points[k].Z});
         if (surface->IsRational) {
             surface->Points.push_back(weights[k]);
         }

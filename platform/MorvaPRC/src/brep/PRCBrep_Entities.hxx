@@ -72,6 +72,10 @@ enum : std::uint32_t {
 };
 }
 
+// Curves and surfaces built on other curves and surfaces (offsets, transforms, composites)
+// nest at most this deep; reading, sizing and converting all stop there on damaged data.
+constexpr int PRCBrep_MaxGeometryNesting = 64;
+
 // A curve's parameter t runs over Trim; the curve's own parameter is CoeffA * t + CoeffB.
 struct PRCBrep_Parameterization
 {

@@ -10,8 +10,6 @@ namespace internal {
 
 namespace {
 
-constexpr int MaxNesting = 64;
-
 struct Bounds
 {
     std::array<double, 3> Min{{HUGE_VAL, HUGE_VAL, HUGE_VAL}};
@@ -70,7 +68,7 @@ void AddBody(const PRCBrep_Body& body, Bounds& bounds)
 void AddItems(const PRCBrep_ExactGeometry& geometry, const std::vector<PRCSchema_RI_RepresentationItem>& items,
               Bounds& bounds, int depth)
 {
-    if (depth > MaxNesting) {
+    if (depth > PRCBrep_MaxGeometryNesting) {
         return;
     }
     for (const auto& item : items) {

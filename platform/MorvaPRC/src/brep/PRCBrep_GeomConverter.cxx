@@ -42,7 +42,6 @@ namespace T = PRCBrep_Type;
 
 namespace {
 
-constexpr int MaxNesting = 64;
 // Parameters beyond this are taken as unbounded (infinite planes, lines).
 constexpr double Unbounded = 1e12;
 
@@ -311,7 +310,7 @@ bool Nurbs(const PRCBrep_Curve& curve, Pieces<D>& pieces, std::string& why)
 template <int D>
 bool CurvePieces(const PRCBrep_Curve& curve, Pieces<D>& pieces, std::string& why, int depth)
 {
-    if (depth > MaxNesting) {
+    if (depth > PRCBrep_MaxGeometryNesting) {
         why = "curves nested too deep";
         return false;
     }
@@ -506,7 +505,7 @@ std::string PRCBrep_GeomConverter::KindName(std::uint32_t type)
 Handle(Geom_Surface) PRCBrep_GeomConverter::Surface(const PRCBrep_Surface& s, gp_GTrsf2d& uvMap, std::string& why,
                                                     int depth)
 {
-    if (depth > MaxNesting) {
+    if (depth > PRCBrep_MaxGeometryNesting) {
         why = "surfaces nested too deep";
         return nullptr;
     }

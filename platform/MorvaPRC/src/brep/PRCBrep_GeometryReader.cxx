@@ -9,7 +9,6 @@ namespace internal {
 namespace T = PRCBrep_Type;
 
 namespace {
-constexpr int MaxNesting = 64;
 // A double takes at least two bits, so a count of values cannot exceed half the bits left.
 constexpr unsigned MinimumBitsPerDouble = 2;
 } // namespace
@@ -22,8 +21,8 @@ void PRCBrep_GeometryReader::StartContext()
 
 void PRCBrep_GeometryReader::CheckDepth(int depth) const
 {
-    if (depth > MaxNesting) {
-        myReader.Bits().Fail("expected curves and surfaces nested at most " + std::to_string(MaxNesting) +
+    if (depth > PRCBrep_MaxGeometryNesting) {
+        myReader.Bits().Fail("expected curves and surfaces nested at most " + std::to_string(PRCBrep_MaxGeometryNesting) +
                              " deep, found deeper");
     }
 }

@@ -224,13 +224,13 @@ PRCSchema_TESS_Tessellation PRCBrep_Mesher::Mesh(const PRCBrep_Body& body, const
     }
     const double size = settings.Size > 0.0 ? settings.Size : box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
     const double deflection = size > 0.0 ? size * settings.RelativeDeflection : settings.RelativeDeflection;
+    IMeshTools_Parameters parameters;
+    parameters.Deflection = deflection;
+    parameters.Angle = settings.AngleRadians;
     // The faces share no edges (each was built from its own loops), so each is meshed alone.
     for (std::size_t f = 0; f < faces.size(); ++f) {
         const std::size_t before = out.Triangles.size();
         try {
-            IMeshTools_Parameters parameters;
-            parameters.Deflection = deflection;
-            parameters.Angle = settings.AngleRadians;
             Handle(MeshingDeadline) deadline = new MeshingDeadline(settings.FaceBudget);
             BRepMesh_IncrementalMesh mesher(faces[f], parameters, deadline->Start());
             if (deadline->Expired()) {
