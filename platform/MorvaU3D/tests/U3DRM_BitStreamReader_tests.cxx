@@ -14,7 +14,7 @@ using namespace morva::internal;
 
 namespace {
 
-enum class Kind { U8, U16, U32, F32, String, Dynamic, Dynamic8, Static, Wide, Many };
+enum class Kind { U8, U16, U32, F32, String, Dynamic, Dynamic8, Static, Wide, Many, Busy, Outgrown };
 
 struct Item
 {
@@ -28,8 +28,9 @@ TEST(U3DBitStreamReader, DecodesWhatTheEncoderWrote)
 {
     std::mt19937 random(7);
     std::vector<Item> items;
-    for (int i = 0; i < 60000; ++i) {
-        const int pick = static_cast<int>(random() % 10);
+    int outgrown = 0;
+    for (int i = 0; i < 120000; ++i) {
+        const int pick = static_cast<int>(random() % 12);
         Item it{static_cast<Kind>(pick), 0, static_cast<std::uint32_t>(random()), {}};
         switch (it.K) {
         case Kind::U8: it.Value &= 0xFF; break;
@@ -47,6 +48,16 @@ TEST(U3DBitStreamReader, DecodesWhatTheEncoderWrote)
             // A histogram of thousands of symbols, growing and halved many times over.
             it.Context = 6;
             it.Value = random() % 4 == 0 ? it.Value % 3000 : it.Value % 40;
+            break;
+        case Kind::Busy:
+            // A few symbols used so often that their counts are halved.
+            it.Context = 7;
+            it.Value = random() % 3 == 0 ? it.Value % 6 : it.Value % 2;
+            break;
+        case Kind::Outgrown:
+            // A few symbols, halved, then many more.
+            it.Context = 8;
+            it.Value = ++outgrown < 9000 ? it.Value % 3 : it.Value % 30;
             break;
         default: break;
         }
@@ -66,7 +77,9 @@ TEST(U3DBitStreamReader, DecodesWhatTheEncoderWrote)
         }
         case Kind::String: w.WriteString(it.Text); break;
         case Kind::Dynamic:
-        case Kind::Many: w.WriteCompressedU32(it.Context, it.Value); break;
+        case Kind::Many:
+        case Kind::Busy:
+        case Kind::Outgrown: w.WriteCompressedU32(it.Context, it.Value); break;
         case Kind::Dynamic8: w.WriteCompressedU8(it.Context, static_cast<std::uint8_t>(it.Value)); break;
         case Kind::Static: w.WriteCompressedU32(U3DModelWG_Context::Static(it.Context), it.Value); break;
         case Kind::Wide: w.WriteCompressedU32(U3DModelWG_Context::Static(it.Context), it.Value); break;
@@ -89,7 +102,9 @@ TEST(U3DBitStreamReader, DecodesWhatTheEncoderWrote)
         }
         case Kind::String: ASSERT_EQ(r.ReadString(), it.Text) << i; break;
         case Kind::Dynamic:
-        case Kind::Many: ASSERT_EQ(r.ReadCompressedU32(it.Context), it.Value) << i; break;
+        case Kind::Many:
+        case Kind::Busy:
+        case Kind::Outgrown: ASSERT_EQ(r.ReadCompressedU32(it.Context), it.Value) << i; break;
         case Kind::Dynamic8: ASSERT_EQ(r.ReadCompressedU8(it.Context), it.Value) << i; break;
         case Kind::Static:
         case Kind::Wide: ASSERT_EQ(r.ReadCompressedU32(U3DRM_Context::Static(it.Context)), it.Value) << i; break;

@@ -81,18 +81,25 @@ void U3DRM_BitStreamReader::CheckCount(std::uint64_t count, double minBitsPerIte
     }
 }
 
-std::uint64_t U3DRM_BitStreamReader::PeekWindow(std::size_t position) const noexcept
+std::uint64_t U3DRM_BitStreamReader::PeekWindowNearEnd(std::size_t position) const noexcept
+{
+    const std::size_t byte = position >> 3;
+    std::uint64_t window = 0;
+    for (unsigned i = 0; i < 8 && byte + i < mySize; ++i) {
+        window |= static_cast<std::uint64_t>(myData[byte + i]) << (8 * i);
+    }
+    return window >> (position & 7);
+}
+
+inline std::uint64_t U3DRM_BitStreamReader::PeekWindow(std::size_t position) const noexcept
 {
     // 57 or more bits from position, least significant first; bytes past the end read as zero.
     const std::size_t byte = position >> 3;
-    std::uint64_t window = 0;
-    if (byte + 8 <= mySize) {
-        std::memcpy(&window, myData + byte, 8); // little-endian hosts only
-    } else {
-        for (unsigned i = 0; i < 8 && byte + i < mySize; ++i) {
-            window |= static_cast<std::uint64_t>(myData[byte + i]) << (8 * i);
-        }
+    if (byte + 8 > mySize) {
+        return PeekWindowNearEnd(position);
     }
+    std::uint64_t window;
+    std::memcpy(&window, myData + byte, 8); // little-endian hosts only
     return window >> (position & 7);
 }
 
@@ -120,103 +127,12 @@ void U3DRM_BitStreamReader::CheckPosition()
     }
 }
 
-inline U3DRM_BitStreamReader::Histogram& U3DRM_BitStreamReader::DynamicHistogram(std::uint32_t context)
+inline U3DRM_AdaptiveHistogram& U3DRM_BitStreamReader::DynamicHistogram(std::uint32_t context)
 {
     if (context >= myHistograms.size()) {
         myHistograms.resize(context + 1);
     }
     return myHistograms[context];
-}
-
-void U3DRM_BitStreamReader::Histogram::Rebuild()
-{
-    const std::size_t n = myNodes.size();
-    for (auto& node : myNodes) {
-        node.Sum = 0;
-    }
-    for (std::size_t i = 1; i <= n; ++i) {
-        Node& node = myNodes[i - 1];
-        node.Sum = static_cast<std::uint16_t>(node.Sum + node.Count);
-        const std::size_t up = i + (i & (~i + 1));
-        if (up <= n) {
-            myNodes[up - 1].Sum = static_cast<std::uint16_t>(myNodes[up - 1].Sum + node.Sum);
-        }
-    }
-}
-
-void U3DRM_BitStreamReader::Histogram::Prepare(std::uint32_t symbol, std::uint32_t limit)
-{
-    if (myNodes.empty()) {
-        // Most contexts hold two or three symbols: a small start keeps their walk short.
-        myNodes.assign(4, Node());
-        myNodes[0].Count = 1;
-        myTotal = 1;
-        Rebuild();
-    }
-    if (symbol >= myNodes.size()) {
-        // Doubling keeps the rebuilds of the tree rare when symbols grow one by one.
-        std::size_t size = myNodes.size();
-        while (size <= symbol) {
-            size *= 2;
-        }
-        myNodes.resize(size, Node());
-        Rebuild();
-    }
-    if (myTotal >= limit) {
-        std::uint32_t total = 0;
-        for (auto& node : myNodes) {
-            node.Count = static_cast<std::uint16_t>(node.Count >> 1);
-            total += node.Count;
-        }
-        myNodes[0].Count = static_cast<std::uint16_t>(myNodes[0].Count + 1);
-        myTotal = total + 1;
-        Rebuild();
-    }
-}
-
-inline void U3DRM_BitStreamReader::Histogram::Add(std::uint32_t symbol, std::uint32_t limit)
-{
-    if (symbol >= myNodes.size() || myTotal >= limit) {
-        Prepare(symbol, limit);
-    }
-    myNodes[symbol].Count = static_cast<std::uint16_t>(myNodes[symbol].Count + 1);
-    ++myTotal;
-    for (std::size_t i = symbol + 1; i <= myNodes.size(); i += i & (~i + 1)) {
-        myNodes[i - 1].Sum = static_cast<std::uint16_t>(myNodes[i - 1].Sum + 1);
-    }
-}
-
-inline std::uint32_t U3DRM_BitStreamReader::Histogram::Find(std::uint32_t cum, std::uint32_t& symbolCum) const noexcept
-{
-    if (cum >= myTotal) {
-        // Only a damaged code word gets here: the last symbol counted, as a scan would give.
-        std::uint32_t symbol = static_cast<std::uint32_t>(myNodes.size());
-        while (symbol > 0 && myNodes[symbol - 1].Count == 0) {
-            --symbol;
-        }
-        symbol = symbol > 0 ? symbol - 1 : 0;
-        symbolCum = myTotal - myNodes[symbol].Count;
-        return symbol;
-    }
-    // Walk down the tree to the number of leading symbols whose counts sum to at most cum.
-    // The root, the tree's node n, holds the total, above cum: the walk starts below it,
-    // where position + step stays under n. Each step's choice is as likely either way, so it
-    // is taken by selection rather than by a branch the processor would mispredict half the
-    // time. Even the largest trees stay in the nearest caches, so the steps fetch nothing
-    // ahead (that cost more than it saved).
-    // Tree node i is myNodes[i - 1].
-    const std::size_t n = myNodes.size();
-    const Node* nodes = myNodes.data();
-    std::size_t position = 0;
-    std::uint32_t below = 0;
-    for (std::size_t step = n >> 1; step > 0; step >>= 1) {
-        const std::uint32_t sum = below + nodes[position + step - 1].Sum;
-        const bool take = sum <= cum;
-        position += take ? step : 0;
-        below = take ? sum : below;
-    }
-    symbolCum = below;
-    return static_cast<std::uint32_t>(position);
 }
 
 inline std::uint32_t U3DRM_BitStreamReader::CodeWord() const noexcept
@@ -280,22 +196,59 @@ inline std::uint32_t U3DRM_BitStreamReader::ReadStaticSymbol(std::uint32_t total
     return cum + 1;
 }
 
-inline std::uint32_t U3DRM_BitStreamReader::ReadDynamicSymbol(Histogram& h)
+__attribute__((always_inline)) inline std::uint32_t U3DRM_BitStreamReader::ReadSmallSymbol(U3DRM_AdaptiveHistogram& h, std::uint32_t low,
+                                                            std::uint32_t range, std::uint32_t offset)
 {
-    // A context not used yet holds only the escape, once.
+    // The symbol is the one whose part of the range holds the code word: the last whose lower
+    // boundary, low + range * (counts below it) / total, is not above it. That is the symbol
+    // the cumulative count (total * (offset + 1) - 1) / range names, found without dividing
+    // by the range and without a walk: the boundaries come from multiplications that do not
+    // wait for each other. Symbols not in use have the total below them, so their boundary
+    // is the range, above every offset.
+    const std::uint64_t reciprocal = theReciprocal.Value[h.Total()];
+    const std::uint16_t* sums = h.SmallSums();
+    std::uint32_t symbol = 0;
+    std::uint32_t lower = 0;
+    std::uint32_t upper = range;
+    const auto place = [&](std::uint32_t i) {
+        const std::uint32_t boundary = DivideByTotal(range * sums[i], reciprocal);
+        const bool reached = boundary <= offset;
+        symbol += reached ? 1 : 0;
+        lower = reached ? boundary : lower;
+        upper = !reached && boundary < upper ? boundary : upper;
+    };
+    place(1);
+    place(2);
+    place(3);
+    if (h.SmallSymbolsInUse() > 4) {
+        for (std::uint32_t i = 4; i < U3DRM_AdaptiveHistogram::SmallSymbols; ++i) {
+            place(i);
+        }
+    }
+    h.Add(symbol, theElephant);
+    Renormalize(low + lower, low - 1 + upper);
+    return symbol;
+}
+
+__attribute__((always_inline)) inline std::uint32_t U3DRM_BitStreamReader::ReadDynamicSymbol(U3DRM_AdaptiveHistogram& h)
+{
     const std::uint32_t code = CodeWord();
     const std::uint32_t low = Low();
     const std::uint32_t range = High() + 1 - low;
-    const bool empty = h.Empty();
-    const std::uint32_t total = empty ? 1 : h.Total();
+    const std::uint32_t offset = code - low;
+    if (h.IsSmall() && offset < range) {
+        return ReadSmallSymbol(h, low, range, offset);
+    }
+    // A large context, or a damaged code word outside the range.
+    const std::uint32_t total = h.Total();
     const std::uint64_t reciprocal = theReciprocal.Value[total];
-    const std::uint32_t cum = (total * (1 + code - low) - 1) / range;
+    const std::uint32_t cum = (total * (1 + offset) - 1) / range;
     std::uint32_t symbol = 0;
     std::uint32_t symbolCum = 0;
-    if (!empty && cum != 0 && cum <= total) {
+    if (cum != 0 && cum <= total) {
         symbol = h.Find(cum, symbolCum);
     }
-    const std::uint32_t symbolFreq = empty ? 1 : h.Count(symbol);
+    const std::uint32_t symbolFreq = h.Count(symbol);
     const std::uint32_t newHigh = low - 1 + DivideByTotal(range * (symbolCum + symbolFreq), reciprocal);
     const std::uint32_t newLow = low + DivideByTotal(range * symbolCum, reciprocal);
     if (symbol < theMaxSymbolInHistogram) {
@@ -389,7 +342,7 @@ template <typename T, T (U3DRM_BitStreamReader::*Raw)()>
 T U3DRM_BitStreamReader::ReadCompressed(std::uint32_t context)
 {
     if (context != 0 && context < theStaticFull) {
-        Histogram& h = DynamicHistogram(context);
+        U3DRM_AdaptiveHistogram& h = DynamicHistogram(context);
         const std::uint32_t symbol = ReadDynamicSymbol(h);
         if (symbol != 0) {
             return static_cast<T>(symbol - 1);

@@ -2,6 +2,8 @@
 #ifndef MorvaU3D_U3DRM_BitStreamReader_HeaderFile
 #define MorvaU3D_U3DRM_BitStreamReader_HeaderFile
 
+#include "U3DRM_AdaptiveHistogram.hxx"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -90,46 +92,11 @@ private:
     template <typename T, T (U3DRM_BitStreamReader::*Raw)()>
     T ReadCompressed(std::uint32_t context);
 
-    // The adaptive frequencies of one context, with a cumulative-frequency (Fenwick) tree
-    // over them so that finding a symbol by its cumulative count and counting it cost
-    // log(symbols) rather than a scan.
-    class Histogram
-    {
-    public:
-        bool Empty() const noexcept { return myNodes.empty(); }
-        std::uint32_t Total() const noexcept { return myTotal; }
-        std::uint32_t Count(std::uint32_t symbol) const noexcept
-        {
-            return symbol < myNodes.size() ? myNodes[symbol].Count : 0;
-        }
-        // Counts one more occurrence of symbol, halving every count first when the total
-        // has reached limit (the escape symbol 0 keeps at least one).
-        void Add(std::uint32_t symbol, std::uint32_t limit);
-        // What Add needs beyond counting: the first use, room for symbol, the halving.
-        void Prepare(std::uint32_t symbol, std::uint32_t limit);
-        // The largest symbol with a non-zero count whose cumulative count (the sum of the
-        // counts below it) does not exceed cum, and that cumulative count.
-        std::uint32_t Find(std::uint32_t cum, std::uint32_t& symbolCum) const noexcept;
-
-    private:
-        void Rebuild();
-
-        // A symbol's count beside the node of the cumulative-frequency (Fenwick) tree that
-        // ends at it: the walk's last steps and the count it then needs share cache lines.
-        // Tree sums never exceed the total, which halving keeps below 0x2000: 16 bits hold
-        // them, and the tree of a large context stays small.
-        struct Node
-        {
-            std::uint16_t Count = 0;
-            std::uint16_t Sum = 0;
-        };
-        std::vector<Node> myNodes; // per symbol; [0] is the escape; a power of two long
-        std::uint32_t myTotal = 1;
-    };
-
     // A symbol of a static context of total values, or of an adaptive context, which counts it.
     std::uint32_t ReadStaticSymbol(std::uint32_t total);
-    std::uint32_t ReadDynamicSymbol(Histogram& histogram);
+    std::uint32_t ReadDynamicSymbol(U3DRM_AdaptiveHistogram& histogram);
+    std::uint32_t ReadSmallSymbol(U3DRM_AdaptiveHistogram& histogram, std::uint32_t low, std::uint32_t range,
+                                  std::uint32_t offset);
     std::uint8_t ReadByteSymbol();
     std::uint32_t CodeWord() const noexcept;
     void Renormalize(std::uint32_t low, std::uint32_t high);
@@ -140,7 +107,8 @@ private:
     std::uint32_t PeekBits(std::size_t position, unsigned count) const noexcept;
     std::uint64_t PeekWindow(std::size_t position) const noexcept;
     void CheckPosition();
-    Histogram& DynamicHistogram(std::uint32_t context);
+    std::uint64_t PeekWindowNearEnd(std::size_t position) const noexcept;
+    U3DRM_AdaptiveHistogram& DynamicHistogram(std::uint32_t context);
 
     const unsigned char* myData;
     std::size_t mySize;
@@ -150,7 +118,7 @@ private:
     std::uint32_t myHigh = 0xFFFFFFFF;
     std::uint32_t myLow = 0;
     std::uint32_t myUnderflow = 0;
-    std::vector<Histogram> myHistograms; // by context number, grown on demand
+    std::vector<U3DRM_AdaptiveHistogram> myHistograms; // by context number, grown on demand
 };
 
 } // namespace internal
