@@ -44,7 +44,9 @@ inline constexpr U3DRM_SmallIncrement theSmallIncrement{};
 // symbol's boundary at once. A context that outgrows them moves to a cumulative-frequency
 // (Fenwick) tree, so that finding a symbol by its cumulative count and counting it cost
 // log(symbols) rather than a scan.
-class U3DRM_AdaptiveHistogram
+// One cache line each: a context's counts never share a line with another's, and a
+// context's place in an array is found by a shift.
+class alignas(64) U3DRM_AdaptiveHistogram
 {
 public:
     static constexpr std::uint32_t SmallSymbols = theSmallSymbols;

@@ -5,6 +5,7 @@
 
 #include <MorvaCore/Base_Exception.hxx>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -210,12 +211,15 @@ __attribute__((always_inline)) inline std::uint32_t U3DRM_BitStreamReader::ReadS
     std::uint32_t symbol = 0;
     std::uint32_t lower = 0;
     std::uint32_t upper = range;
+    // The boundaries grow with the symbol, so the symbol's part of the range runs from the
+    // largest boundary reached to the smallest not reached. Masks rather than conditions:
+    // a compiler turns conditions into branches, which the code word decides at random.
     const auto place = [&](std::uint32_t i) {
         const std::uint32_t boundary = DivideByTotal(range * sums[i], reciprocal);
-        const bool reached = boundary <= offset;
-        symbol += reached ? 1 : 0;
-        lower = reached ? boundary : lower;
-        upper = !reached && boundary < upper ? boundary : upper;
+        const std::uint32_t reached = 0u - static_cast<std::uint32_t>(boundary <= offset);
+        symbol -= reached;
+        lower = std::max(lower, boundary & reached);
+        upper = std::min(upper, boundary | reached);
     };
     place(1);
     place(2);
