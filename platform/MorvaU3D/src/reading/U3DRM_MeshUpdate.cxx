@@ -139,12 +139,15 @@ void AddPrediction(const std::array<float, 4>& prediction, std::vector<float>& v
 void U3DRM_ResourceDecoder::ReadResolutionUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution)
 {
     U3DSchema_ModelResource& r = *myResource;
+    // The faces at the split position lie anywhere in memory: their list and then their
+    // corners are fetched while the values that do not depend on them are read.
     ReadSplit(reader, resolution);
     ReadNewValues(reader);
-    TakeSplitFaces();
     const std::uint32_t faceCount = ReadNewFaceCount(reader);
-    PredictFromSplit();
+    TakeSplitFaces();
     ReadNewFaces(reader, resolution, faceCount);
+    PredictFromSplit();
+    ResolveThirdPositions(reader);
     ReadStayOrMove(reader);
     MoveFaces(reader);
     AddNewFaces(reader);
@@ -300,26 +303,38 @@ void U3DRM_ResourceDecoder::ReadNewValues(U3DRM_BitStreamReader& reader)
 void U3DRM_ResourceDecoder::ReadNewFaces(U3DRM_BitStreamReader& reader, std::uint32_t resolution,
                                          std::uint32_t count)
 {
-    // Each new face joins the split position, the new position and a third position.
+    // Each new face joins the split position, the new position and a third position. A
+    // local third position is an index into candidates that need the split faces' corners:
+    // it is looked up once they are in.
     MeshUpdate& u = myUpdate;
     u.NewFaces.resize(count);
     for (auto& nf : u.NewFaces) {
         nf.Shading = ReadShading(reader);
         nf.Orientation = reader.ReadCompressedU8(C::FaceOrnt);
-        const std::uint8_t type = reader.ReadCompressedU8(C::ThrdPosType);
-        if (type == 1) {
-            const std::uint32_t local = reader.ReadCompressedU32(C::Local3rdPos);
-            if (local >= u.LocalPositions.size()) {
-                reader.Fail("expected a local third position below " + std::to_string(u.LocalPositions.size()) +
-                            ", found " + std::to_string(local));
-            }
-            nf.Third = u.LocalPositions[local];
+        nf.LocalThird = reader.ReadCompressedU8(C::ThrdPosType) == 1;
+        if (nf.LocalThird) {
+            nf.Third = reader.ReadCompressedU32(C::Local3rdPos);
         } else {
             nf.Third = reader.ReadCompressedU32(C::Static(resolution));
             if (nf.Third >= resolution) {
                 reader.Fail("expected a third position below " + std::to_string(resolution) + ", found " +
                             std::to_string(nf.Third));
             }
+        }
+    }
+}
+
+void U3DRM_ResourceDecoder::ResolveThirdPositions(U3DRM_BitStreamReader& reader)
+{
+    // Each new face's third position joins the candidates of the faces after it.
+    MeshUpdate& u = myUpdate;
+    for (auto& nf : u.NewFaces) {
+        if (nf.LocalThird) {
+            if (nf.Third >= u.LocalPositions.size()) {
+                reader.Fail("expected a local third position below " + std::to_string(u.LocalPositions.size()) +
+                            ", found " + std::to_string(nf.Third));
+            }
+            nf.Third = u.LocalPositions[nf.Third];
         }
         InsertUniqueDescending(u.LocalPositions, nf.Third);
         // The face joins the list of its third position once the faces have moved.

@@ -53,6 +53,7 @@ private:
     std::uint32_t ReadNewFaceCount(U3DRM_BitStreamReader& reader);
     void PredictFromSplit();
     void ReadNewFaces(U3DRM_BitStreamReader& reader, std::uint32_t resolution, std::uint32_t count);
+    void ResolveThirdPositions(U3DRM_BitStreamReader& reader);
     void ReadStayOrMove(U3DRM_BitStreamReader& reader);
     void MoveFaces(U3DRM_BitStreamReader& reader);
     // The colour and texture index changes of a moving face's split corner.
@@ -100,6 +101,9 @@ private:
     {
         std::uint32_t Shading;
         std::uint8_t Orientation;
+        // Whether Third was read as an index into the candidate third positions (the other
+        // positions of the faces at the split), until ResolveThirdPositions looks it up.
+        bool LocalThird;
         std::uint32_t Third;
     };
     struct MeshUpdate
