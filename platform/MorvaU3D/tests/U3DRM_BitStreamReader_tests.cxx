@@ -47,7 +47,7 @@ TEST(U3DBitStreamReader, DecodesWhatTheEncoderWrote)
         case Kind::Many:
             // A histogram of thousands of symbols, growing and halved many times over.
             it.Context = 6;
-            it.Value = random() % 4 == 0 ? it.Value % 3000 : it.Value % 40;
+            it.Value = random() % 4 == 0 ? it.Value % 20000 : it.Value % 40;
             break;
         case Kind::Busy:
             // A few symbols used so often that their counts are halved.

@@ -71,7 +71,7 @@ void U3DRM_BitStreamReader::Fail(const std::string& what) const
     throw BaseError_InvalidData(std::string("U3D ") + myBlockName + " block: " + what);
 }
 
-void U3DRM_BitStreamReader::CheckCount(std::uint64_t count, double minBitsPerItem, const char* what) const
+void U3DRM_BitStreamReader::CheckNonZeroCount(std::uint64_t count, double minBitsPerItem, const char* what) const
 {
     const double needed = static_cast<double>(count) * minBitsPerItem;
     if (needed > static_cast<double>(RemainingBits()) + theSlackBits) {
@@ -147,7 +147,7 @@ inline std::uint32_t U3DRM_BitStreamReader::CodeWord() const noexcept
     return (PeekBits(myBitPosition, 1) << 15) | Reverse15(PeekBits(myBitPosition + 1 + myUnderflow, 15));
 }
 
-inline std::uint8_t U3DRM_BitStreamReader::ReadByteSymbol()
+__attribute__((always_inline)) inline std::uint8_t U3DRM_BitStreamReader::ReadByteSymbol()
 {
     // The static context of 256 symbols, as ReadSymbol(0) but without its general cases.
     const std::uint32_t code = CodeWord();

@@ -84,7 +84,13 @@ public:
 
     // Raises when count items cannot be in what is left of the block, each taking at
     // least minBitsPerItem bits; keeps decoding of damaged counts bounded.
-    void CheckCount(std::uint64_t count, double minBitsPerItem, const char* what) const;
+    void CheckCount(std::uint64_t count, double minBitsPerItem, const char* what) const
+    {
+        // Most counts of a progressive update are zero: they need no arithmetic.
+        if (count != 0) {
+            CheckNonZeroCount(count, minBitsPerItem, what);
+        }
+    }
 
 private:
     // A value from a compressed context (a new value follows raw after the escape and joins
@@ -97,6 +103,7 @@ private:
     std::uint32_t ReadDynamicSymbol(U3DRM_AdaptiveHistogram& histogram);
     std::uint32_t ReadSmallSymbol(U3DRM_AdaptiveHistogram& histogram, std::uint32_t low, std::uint32_t range,
                                   std::uint32_t offset);
+    void CheckNonZeroCount(std::uint64_t count, double minBitsPerItem, const char* what) const;
     std::uint8_t ReadByteSymbol();
     std::uint32_t CodeWord() const noexcept;
     void Renormalize(std::uint32_t low, std::uint32_t high);
