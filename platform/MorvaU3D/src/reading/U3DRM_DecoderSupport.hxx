@@ -24,11 +24,12 @@ inline float InverseQuant(float predicted, bool negative, std::uint32_t differen
     return negative ? predicted - d : predicted + d;
 }
 
-// A sorting network for 16 values (Batcher's odd-even merge sort): a fixed sequence of
-// compare-exchange steps, the same for every input.
+// A sorting network for Size values (Batcher's odd-even merge sort, Size a power of two): a
+// fixed sequence of compare-exchange steps, the same for every input.
+template <std::size_t N>
 struct SortingNetwork
 {
-    static constexpr std::size_t Size = 16;
+    static constexpr std::size_t Size = N;
     std::uint8_t First[64] = {};
     std::uint8_t Second[64] = {};
     std::size_t Count = 0;
@@ -49,43 +50,69 @@ struct SortingNetwork
         }
     }
 };
-inline constexpr SortingNetwork theSortingNetwork{};
+template <std::size_t N>
+inline constexpr SortingNetwork<N> theSortingNetwork{};
+// Lists up to this long sort by a network.
+constexpr std::size_t NetworkSortLimit = 16;
 
-// Sorts largest first and drops repeats.
-inline void SortUniqueDescending(std::vector<std::uint32_t>& v)
+// Sorts the n values at v largest first through the network for N values.
+template <std::size_t N>
+inline void SortByNetwork(std::uint32_t* v, std::size_t n)
 {
-    const std::size_t n = v.size();
-    if (n > SortingNetwork::Size) {
-        std::sort(v.begin(), v.end(), std::greater<std::uint32_t>());
-        v.erase(std::unique(v.begin(), v.end()), v.end());
-        return;
-    }
-    // Short lists, such as the neighbours of one position, come in no order: a comparison
-    // sort would mispredict about half of its branches. The network has none; the zeros
-    // that fill it up sort below every value (or beside a zero value) and are left out.
-    std::uint32_t sorted[SortingNetwork::Size] = {};
-    std::copy(v.begin(), v.end(), sorted);
+    // The zeros that fill the network up sort below every value (or beside a zero value):
+    // the first n sorted values are the list's.
+    std::uint32_t sorted[N] = {};
+    std::copy(v, v + n, sorted);
+    constexpr const SortingNetwork<N>& net = theSortingNetwork<N>;
 #pragma GCC unroll 64
-    for (std::size_t c = 0; c < theSortingNetwork.Count; ++c) {
-        // Exchanged by a mask, not by a branch on the comparison.
-        std::uint32_t& a = sorted[theSortingNetwork.First[c]];
-        std::uint32_t& b = sorted[theSortingNetwork.Second[c]];
-        const std::uint32_t swap = (a ^ b) & (0u - static_cast<std::uint32_t>(a < b));
-        a ^= swap;
-        b ^= swap;
+    for (std::size_t c = 0; c < net.Count; ++c) {
+        // Exchanged by conditional moves, not by a branch on the comparison.
+        std::uint32_t& a = sorted[net.First[c]];
+        std::uint32_t& b = sorted[net.Second[c]];
+        const std::uint32_t larger = std::max(a, b);
+        b = std::min(a, b);
+        a = larger;
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        v[kept] = sorted[i];
-        kept += i == 0 || sorted[i] != sorted[i - 1];
-    }
-    v.resize(kept);
+    std::copy(sorted, sorted + n, v);
 }
 
 // Sorts largest first, keeping repeats.
 inline void SortDescending(std::vector<std::uint32_t>& v)
 {
-    std::sort(v.begin(), v.end(), std::greater<std::uint32_t>());
+    // Short lists, such as the neighbours of one position, come in no order: a comparison
+    // sort would mispredict about half of its branches. The networks have none.
+    if (v.size() <= 8) {
+        SortByNetwork<8>(v.data(), v.size());
+    } else if (v.size() <= NetworkSortLimit) {
+        SortByNetwork<NetworkSortLimit>(v.data(), v.size());
+    } else {
+        std::sort(v.begin(), v.end(), std::greater<std::uint32_t>());
+    }
+}
+
+// Sorts largest first and drops repeats.
+inline void SortUniqueDescending(std::vector<std::uint32_t>& v)
+{
+    SortDescending(v);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::uint32_t x = v[i];
+        const bool fresh = kept == 0 || x != v[kept - 1];
+        v[kept] = x;
+        kept += fresh;
+    }
+    v.resize(kept);
+}
+
+// Room for extra more elements, at least doubling the capacity: pieces that each reserve
+// their own share still grow the vector geometrically.
+template <typename T>
+void ReserveMore(std::vector<T>& v, std::size_t extra)
+{
+    const std::size_t needed = v.size() + extra;
+    if (needed > v.capacity()) {
+        v.reserve(std::max(needed, 2 * v.capacity()));
+    }
 }
 
 // Inserts into a list sorted largest first, unless present.

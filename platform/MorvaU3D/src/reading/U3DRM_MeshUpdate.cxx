@@ -104,27 +104,41 @@ void ReadFaceIndices(U3DRM_BitStreamReader& reader, std::uint32_t dupContext, st
 // The corner after each corner of a face.
 constexpr std::size_t theNextCorner[3] = {1, 2, 0};
 
-// Whether any corner of a face is among the count positions at list.
-bool UsesAny(const std::uint32_t* list, std::size_t count, const std::uint32_t* corners)
-{
-    bool found = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        found |= (list[i] == corners[0]) | (list[i] == corners[1]) | (list[i] == corners[2]);
-    }
-    return found;
-}
+// What an update marks on the positions around its split position.
+namespace Flag {
+constexpr std::uint32_t Candidate = 1; // among the candidate third positions
+constexpr std::uint32_t Right = 2;     // the third position of a new face of right orientation
+constexpr std::uint32_t Left = 4;      // the third position of a new face of left orientation
+constexpr std::uint32_t Moved = 8;     // a corner of a face that moved to the new position
+constexpr std::uint32_t Stayed = 16;   // a corner of a face that stayed
+} // namespace Flag
 
-// Writes the corners of a face other than position at list + count (room for three) and
-// returns the new count.
-std::size_t AppendOtherCorners(std::uint32_t* list, std::size_t count, const std::uint32_t* corners,
-                               std::uint32_t position)
+// The stay-or-move context of a face at the split position, by the right, left, moved and
+// stayed flags of the corner after the split corner (low four bits of the key) and of the
+// one before it (high four bits). The new faces predict first: a new face of right
+// orientation whose third position is the next corner, or one of left orientation whose
+// third position is the previous corner, speaks for one context, the opposite cases for
+// another; then whether a face already decided moved, or else stayed, shares a corner.
+struct StayMoveContexts
 {
-    for (std::size_t k = 0; k < 3; ++k) {
-        list[count] = corners[k];
-        count += corners[k] != position;
+    std::uint8_t Of[256] = {};
+    constexpr StayMoveContexts() noexcept
+    {
+        for (unsigned key = 0; key < 256; ++key) {
+            const bool nextRight = key & 1, nextLeft = key & 2, nextMoved = key & 4, nextStayed = key & 8;
+            const bool previousRight = key & 16, previousLeft = key & 32, previousMoved = key & 64,
+                       previousStayed = key & 128;
+            const bool one = nextRight || (!previousRight && !nextLeft && previousLeft);
+            const bool two = !nextRight && (previousRight || nextLeft);
+            Of[key] = one ? 1 : two ? 2 : (nextMoved || previousMoved) ? 3 : (nextStayed || previousStayed) ? 4 : 0;
+        }
     }
-    return count;
-}
+    static constexpr std::uint32_t Key(std::uint32_t nextFlags, std::uint32_t previousFlags) noexcept
+    {
+        return ((nextFlags >> 1) & 15) | (((previousFlags >> 1) & 15) << 4);
+    }
+};
+constexpr StayMoveContexts theStayMoveContexts{};
 
 // Adds the prediction to each value (four numbers) read as a difference from it.
 void AddPrediction(const std::array<float, 4>& prediction, std::vector<float>& values)
@@ -165,6 +179,9 @@ void U3DRM_ResourceDecoder::ReadSplit(U3DRM_BitStreamReader& reader, std::uint32
                     std::to_string(u.Split));
     }
     u.NewPosition = resolution;
+    // Every corner and third position of this update lies below the resolution.
+    myPositionFlags.Cover(std::max<std::size_t>(resolution, myResource->NumberOfPositions()));
+    myPositionFlags.NextUpdate();
     // The split position's coordinates predict the new position at the end of the update.
     if (u.Split < myResource->NumberOfPositions()) {
         __builtin_prefetch(myResource->Positions.data() + 3ull * u.Split);
@@ -193,7 +210,9 @@ std::uint32_t U3DRM_ResourceDecoder::ReadNewFaceCount(U3DRM_BitStreamReader& rea
 {
     const U3DSchema_ModelResource& r = *myResource;
     const std::uint32_t count = reader.ReadCompressedU32(C::FaceCnt);
-    reader.CheckCount(count, 0.125, "new faces");
+    if (count != 0) {
+        reader.CheckCount(count, 0.125, "new faces");
+    }
     if (r.NumberOfElements() + count > r.DeclaredElementCount) {
         reader.Fail("expected at most " + std::to_string(r.DeclaredElementCount) + " faces in '" + r.Name +
                     "', found more");
@@ -205,17 +224,27 @@ void U3DRM_ResourceDecoder::PredictFromSplit()
 {
     const U3DSchema_ModelResource& r = *myResource;
     MeshUpdate& u = myUpdate;
-    // The other positions of the faces at the split are the candidate third positions.
-    u.LocalPositions.clear();
+    // The other positions of the faces at the split are the candidate third positions, each
+    // once: a flag on the position says whether it is in the list already.
+    u.Ring.resize(u.SplitFaces.size());
+    u.LocalPositions.resize(2 * u.SplitFaces.size());
+    std::size_t candidates = 0;
+    std::size_t i = 0;
     for (std::uint32_t f : u.SplitFaces) {
         const std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
-        for (std::size_t k = 0; k < 3; ++k) {
-            if (c[k] != u.Split) {
-                u.LocalPositions.push_back(c[k]);
-            }
+        const std::size_t at = CornerOf(c, u.Split);
+        const std::array<std::uint32_t, 2> around{{c[theNextCorner[at]], c[theNextCorner[theNextCorner[at]]]}};
+        u.Ring[i++] = around;
+        for (std::uint32_t p : around) {
+            // A degenerate face repeats the split position, which is no candidate.
+            const bool other = p != u.Split;
+            u.LocalPositions[candidates] = p;
+            candidates += other && (myPositionFlags.Get(p) & Flag::Candidate) == 0;
+            myPositionFlags.Set(p, other ? Flag::Candidate : 0);
         }
     }
-    SortUniqueDescending(u.LocalPositions);
+    u.LocalPositions.resize(candidates);
+    SortDescending(u.LocalPositions);
 
     // New colours and texture coordinates are predicted by the average of the distinct
     // values at the split position. The new faces' local indices point into the indices at
@@ -278,7 +307,9 @@ void U3DRM_ResourceDecoder::ReadNewValues(U3DRM_BitStreamReader& reader)
     auto readValues = [&](std::uint32_t countContext, std::uint32_t signContext, float iq, bool color,
                           std::vector<float>& out, const char* what) {
         const std::uint32_t count = reader.ReadCompressedU16(countContext);
-        reader.CheckCount(count, 0.125, what);
+        if (count != 0) { // nothing to check for the usual none
+            reader.CheckCount(count, 0.125, what);
+        }
         out.clear();
         for (std::uint32_t j = 0; j < count; ++j) {
             std::array<float, 4> d = color ? ReadColorDiff(reader, signContext, iq) : ReadTexCoordDiff(reader);
@@ -321,7 +352,12 @@ void U3DRM_ResourceDecoder::ReadNewFaces(U3DRM_BitStreamReader& reader, std::uin
                             std::to_string(nf.Third));
             }
         }
-        InsertUniqueDescending(u.LocalPositions, nf.Third);
+        // The third position predicts the stay-or-move contexts and is a candidate from now on.
+        const bool known = (myPositionFlags.Get(nf.Third) & Flag::Candidate) != 0;
+        myPositionFlags.Set(nf.Third, (nf.Orientation == 1 ? Flag::Left : Flag::Right) | Flag::Candidate);
+        if (!known) {
+            InsertUniqueDescending(u.LocalPositions, nf.Third);
+        }
         // The face joins the list of its third position once the faces have moved.
         myElementsAt.Prefetch(nf.Third);
     }
@@ -330,49 +366,31 @@ void U3DRM_ResourceDecoder::ReadNewFaces(U3DRM_BitStreamReader& reader, std::uin
 void U3DRM_ResourceDecoder::ReadStayOrMove(U3DRM_BitStreamReader& reader)
 {
     // Stay or move for every face at the split position, largest face index first. The
-    // context predicts from the new faces (the corner after or before the split corner is
-    // the third position of a new face of right or left orientation) and from the faces
-    // already decided (whether one that moved, or one that stayed, uses a corner of this
-    // face). Positions and faces come in no order, so the tests are made without branches.
-    const U3DSchema_ModelResource& r = *myResource;
+    // context comes from the flags of the face's corners after and before the split corner,
+    // which the new faces and the faces already decided have set.
     MeshUpdate& u = myUpdate;
-    // Room for every face and its other corners; the counts say how many are in use.
     u.MoveFaces.resize(u.SplitFaces.size());
-    u.MovedPositions.resize(3 * u.SplitFaces.size());
-    u.StayedPositions.resize(3 * u.SplitFaces.size());
+    u.StayFaces.resize(u.SplitFaces.size());
     std::size_t moveCount = 0;
-    std::size_t moved = 0;
-    std::size_t stayed = 0;
+    std::size_t stayCount = 0;
+    std::size_t i = 0;
     for (std::uint32_t f : u.SplitFaces) {
-        const std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
-        const std::size_t at = CornerOf(c, u.Split);
-        const std::uint32_t next = c[theNextCorner[at]];
-        const std::uint32_t previous = c[theNextCorner[theNextCorner[at]]];
-        bool nextRight = false, previousRight = false, nextLeft = false, previousLeft = false;
-        for (const auto& nf : u.NewFaces) {
-            const bool left = nf.Orientation == 1;
-            nextRight |= (nf.Third == next) & !left;
-            previousRight |= (nf.Third == previous) & !left;
-            nextLeft |= (nf.Third == next) & left;
-            previousLeft |= (nf.Third == previous) & left;
-        }
-        const bool one = nextRight || (!previousRight && !nextLeft && previousLeft);
-        const bool two = !nextRight && (previousRight || nextLeft);
-        std::uint32_t context = one ? C::StayMove1 : (two ? C::StayMove2 : C::StayMove0);
-        if (context == C::StayMove0) {
-            context = UsesAny(u.MovedPositions.data(), moved, c)
-                          ? C::StayMove3
-                          : (UsesAny(u.StayedPositions.data(), stayed, c) ? C::StayMove4 : C::StayMove0);
-        }
-        const bool move = reader.ReadCompressedU8(context) == 1;
+        const std::array<std::uint32_t, 2>& around = u.Ring[i++];
+        const std::uint32_t key =
+            StayMoveContexts::Key(myPositionFlags.Get(around[0]), myPositionFlags.Get(around[1]));
+        const bool move = reader.ReadCompressedU8(C::StayMove0 + theStayMoveContexts.Of[key]) == 1;
         u.MoveFaces[moveCount] = f;
         moveCount += move;
-        const std::size_t grown = AppendOtherCorners(move ? u.MovedPositions.data() : u.StayedPositions.data(),
-                                                     move ? moved : stayed, c, u.Split);
-        moved = move ? grown : moved;
-        stayed = move ? stayed : grown;
+        u.StayFaces[stayCount] = f;
+        stayCount += !move;
+        // The split position itself is never a shared corner.
+        const std::uint32_t flag = move ? Flag::Moved : Flag::Stayed;
+        for (std::uint32_t p : around) {
+            myPositionFlags.Set(p, p != u.Split ? flag : 0);
+        }
     }
     u.MoveFaces.resize(moveCount);
+    u.StayFaces.resize(stayCount);
 }
 
 void U3DRM_ResourceDecoder::IndicesAt(std::uint32_t position, const std::vector<std::uint32_t>& cornerIndex,
@@ -402,18 +420,28 @@ void U3DRM_ResourceDecoder::MoveFaces(U3DRM_BitStreamReader& reader)
     // the new values join the pools.
     U3DSchema_ModelResource& r = *myResource;
     MeshUpdate& u = myUpdate;
-    for (std::uint32_t f : u.MoveFaces) {
-        std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
-        const std::size_t k = CornerOf(c, u.Split);
-        // Only a resource with colours or texture coordinates needs the face's shading,
-        // a load from anywhere in the shading array.
-        if (HasCornerAttributes()) {
+    if (HasCornerAttributes()) {
+        // The local indices of a face's changes point among the indices of the faces still
+        // at the split position: each face leaves it before the next one reads.
+        for (std::uint32_t f : u.MoveFaces) {
+            std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
+            const std::size_t k = CornerOf(c, u.Split);
             ReadMovedCornerChanges(reader, f, 3ull * f + k);
+            c[k] = u.NewPosition;
+            myElementsAt.Remove(u.Split, f);
         }
-        c[k] = u.NewPosition;
-        // Moving faces come largest first, to a position that has no faces yet.
-        myElementsAt.Remove(u.Split, f);
-        myElementsAt.Append(u.NewPosition, f);
+    } else {
+        for (std::uint32_t f : u.MoveFaces) {
+            std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
+            c[CornerOf(c, u.Split)] = u.NewPosition;
+        }
+        if (!u.MoveFaces.empty()) {
+            myElementsAt.Replace(u.Split, u.StayFaces.data(), u.StayFaces.size());
+        }
+    }
+    // The new position has no faces yet.
+    if (!u.MoveFaces.empty()) {
+        myElementsAt.Replace(u.NewPosition, u.MoveFaces.data(), u.MoveFaces.size());
     }
     r.DiffuseColors.insert(r.DiffuseColors.end(), u.NewDiffuse.begin(), u.NewDiffuse.end());
     r.SpecularColors.insert(r.SpecularColors.end(), u.NewSpecular.begin(), u.NewSpecular.end());

@@ -4,6 +4,7 @@
 #define MorvaU3D_U3DRM_ResourceDecoder_HeaderFile
 
 #include "U3DRM_ElementLists.hxx"
+#include "U3DRM_PositionFlags.hxx"
 
 #include <MorvaU3D/U3DBase_Model.hxx>
 
@@ -42,6 +43,8 @@ private:
     std::uint32_t ReadShading(U3DRM_BitStreamReader& reader);
     void AddFaceToIndex(std::uint32_t face);
     void BuildFaceIndex();
+    // Sets memory aside for what up to updates resolution updates of a mesh add.
+    void ReserveForUpdates(const U3DRM_BitStreamReader& reader, std::size_t updates);
     // One resolution update of a mesh adds a position split off an existing one: the
     // update's steps, in the order of the data, over the state of MeshUpdate.
     void ReadResolutionUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
@@ -110,6 +113,8 @@ private:
         // the faces move.
         U3DRM_ElementLists::View SplitFaces{nullptr, 0};
         std::vector<std::uint32_t> LocalPositions; // candidate third positions, largest first
+        // Per face at the split position, the corners after and before the split corner.
+        std::vector<std::array<std::uint32_t, 2>> Ring;
         std::uint32_t NewDiffuseCount = 0;
         std::uint32_t NewSpecularCount = 0;
         std::uint32_t NewTexCount = 0;
@@ -121,12 +126,15 @@ private:
         // indices point.
         std::vector<std::uint32_t> SplitDiffuse, SplitSpecular;
         std::array<std::vector<std::uint32_t>, 8> SplitTex;
-        std::vector<std::uint32_t> MoveFaces, MovedPositions, StayedPositions;
+        // The faces at the split position that move and those that stay, largest first.
+        std::vector<std::uint32_t> MoveFaces, StayFaces;
         std::vector<std::uint32_t> Scratch, Scratch2;
     };
 
     std::shared_ptr<U3DSchema_ModelResource> myResource;
     MeshUpdate myUpdate;
+    // What one update knows about the positions around its split position.
+    U3DRM_PositionFlags myPositionFlags;
     bool myHasDiffuse = false;
     bool myHasSpecular = false;
     std::size_t myMaxLayers = 0;
