@@ -56,42 +56,91 @@ inline constexpr SortingNetwork<N> theSortingNetwork{};
 constexpr std::size_t NetworkSortLimit = 16;
 
 // Sorts the n values at v largest first through the network for N values.
-template <std::size_t N>
-inline void SortByNetwork(std::uint32_t* v, std::size_t n)
+template <std::size_t N, typename T>
+void SortByNetwork(T* v, std::size_t n)
 {
     // The zeros that fill the network up sort below every value (or beside a zero value):
     // the first n sorted values are the list's.
-    std::uint32_t sorted[N] = {};
+    T sorted[N] = {};
     std::copy(v, v + n, sorted);
     constexpr const SortingNetwork<N>& net = theSortingNetwork<N>;
 #pragma GCC unroll 64
     for (std::size_t c = 0; c < net.Count; ++c) {
         // Exchanged by conditional moves, not by a branch on the comparison.
-        std::uint32_t& a = sorted[net.First[c]];
-        std::uint32_t& b = sorted[net.Second[c]];
-        const std::uint32_t larger = std::max(a, b);
+        T& a = sorted[net.First[c]];
+        T& b = sorted[net.Second[c]];
+        const T larger = std::max(a, b);
         b = std::min(a, b);
         a = larger;
     }
     std::copy(sorted, sorted + n, v);
 }
 
-// Sorts largest first, keeping repeats.
-inline void SortDescending(std::vector<std::uint32_t>& v)
+// A list of one update's values that keeps its memory between updates: resizing it within
+// the room it has had writes nothing (a vector's resize fills the new elements in), so the
+// elements that a resize adds hold whatever was there.
+template <typename T>
+class ShortList
+{
+public:
+    void resize(std::size_t n)
+    {
+        if (myRoom.size() < n) {
+            myRoom.resize(std::max(n, 2 * myRoom.size()));
+        }
+        myCount = n;
+    }
+    void clear() noexcept { myCount = 0; }
+    // Inserts value before at and returns where it went.
+    T* insert(const T* at, T value)
+    {
+        const std::size_t index = static_cast<std::size_t>(at - data());
+        resize(myCount + 1);
+        std::copy_backward(data() + index, data() + myCount - 1, data() + myCount);
+        myRoom[index] = value;
+        return data() + index;
+    }
+    T* data() noexcept { return myRoom.data(); }
+    const T* data() const noexcept { return myRoom.data(); }
+    std::size_t size() const noexcept { return myCount; }
+    bool empty() const noexcept { return myCount == 0; }
+    T* begin() noexcept { return data(); }
+    T* end() noexcept { return data() + myCount; }
+    const T* begin() const noexcept { return data(); }
+    const T* end() const noexcept { return data() + myCount; }
+    T& operator[](std::size_t i) noexcept { return myRoom[i]; }
+    const T& operator[](std::size_t i) const noexcept { return myRoom[i]; }
+
+private:
+    std::vector<T> myRoom;
+    std::size_t myCount = 0;
+};
+
+// Sorts the n values at v (unsigned integers) largest first, keeping repeats.
+template <typename T>
+void SortDescending(T* v, std::size_t n)
 {
     // Short lists, such as the neighbours of one position, come in no order: a comparison
     // sort would mispredict about half of its branches. The networks have none.
-    if (v.size() <= 8) {
-        SortByNetwork<8>(v.data(), v.size());
-    } else if (v.size() <= NetworkSortLimit) {
-        SortByNetwork<NetworkSortLimit>(v.data(), v.size());
+    if (n <= 8) {
+        SortByNetwork<8>(v, n);
+    } else if (n <= NetworkSortLimit) {
+        SortByNetwork<NetworkSortLimit>(v, n);
     } else {
-        std::sort(v.begin(), v.end(), std::greater<std::uint32_t>());
+        std::sort(v, v + n, std::greater<T>());
     }
 }
 
-// Sorts largest first and drops repeats.
-inline void SortUniqueDescending(std::vector<std::uint32_t>& v)
+// Sorts a list (a vector or a ShortList) largest first, keeping repeats.
+template <typename List>
+void SortDescending(List& v)
+{
+    SortDescending(v.data(), v.size());
+}
+
+// Sorts a list largest first and drops repeats.
+template <typename List>
+void SortUniqueDescending(List& v)
 {
     SortDescending(v);
     std::size_t kept = 0;
@@ -102,6 +151,20 @@ inline void SortUniqueDescending(std::vector<std::uint32_t>& v)
         kept += fresh;
     }
     v.resize(kept);
+}
+
+// The place of value among the n values at v, sorted largest first: that of the last one
+// not smaller than value (0 when none is). A search without branches: the places looked up
+// follow no pattern.
+inline std::size_t PlaceDescending(const std::uint32_t* v, std::size_t n, std::uint32_t value) noexcept
+{
+    const std::uint32_t* base = v;
+    while (n > 1) {
+        const std::size_t half = n / 2;
+        base = base[half] >= value ? base + half : base;
+        n -= half;
+    }
+    return static_cast<std::size_t>(base - v);
 }
 
 // Room for extra more elements, at least doubling the capacity: pieces that each reserve
@@ -116,7 +179,8 @@ void ReserveMore(std::vector<T>& v, std::size_t extra)
 }
 
 // Inserts into a list sorted largest first, unless present.
-inline void InsertUniqueDescending(std::vector<std::uint32_t>& v, std::uint32_t value)
+template <typename List>
+void InsertUniqueDescending(List& v, std::uint32_t value)
 {
     auto it = std::lower_bound(v.begin(), v.end(), value, std::greater<std::uint32_t>());
     if (it == v.end() || *it != value) {

@@ -104,13 +104,12 @@ void ReadFaceIndices(U3DRM_BitStreamReader& reader, std::uint32_t dupContext, st
 // The corner after each corner of a face.
 constexpr std::size_t theNextCorner[3] = {1, 2, 0};
 
-// What an update marks on the positions around its split position.
+// What an update knows about each candidate third position (and the split position).
 namespace Flag {
-constexpr std::uint32_t Candidate = 1; // among the candidate third positions
-constexpr std::uint32_t Right = 2;     // the third position of a new face of right orientation
-constexpr std::uint32_t Left = 4;      // the third position of a new face of left orientation
-constexpr std::uint32_t Moved = 8;     // a corner of a face that moved to the new position
-constexpr std::uint32_t Stayed = 16;   // a corner of a face that stayed
+constexpr std::uint8_t Right = 1;  // the third position of a new face of right orientation
+constexpr std::uint8_t Left = 2;   // the third position of a new face of left orientation
+constexpr std::uint8_t Moved = 4;  // a corner of a face that moved to the new position
+constexpr std::uint8_t Stayed = 8; // a corner of a face that stayed
 } // namespace Flag
 
 // The stay-or-move context of a face at the split position, by the right, left, moved and
@@ -135,7 +134,7 @@ struct StayMoveContexts
     }
     static constexpr std::uint32_t Key(std::uint32_t nextFlags, std::uint32_t previousFlags) noexcept
     {
-        return ((nextFlags >> 1) & 15) | (((previousFlags >> 1) & 15) << 4);
+        return nextFlags | (previousFlags << 4);
     }
 };
 constexpr StayMoveContexts theStayMoveContexts{};
@@ -155,8 +154,8 @@ void U3DRM_ResourceDecoder::ReadResolutionUpdate(U3DRM_BitStreamReader& reader, 
     U3DSchema_ModelResource& r = *myResource;
     ReadSplit(reader, resolution);
     ReadNewValues(reader);
-    TakeSplitFaces();
     const std::uint32_t faceCount = ReadNewFaceCount(reader);
+    TakeSplitFaces();
     PredictFromSplit();
     ReadNewFaces(reader, resolution, faceCount);
     ReadStayOrMove(reader);
@@ -179,9 +178,6 @@ void U3DRM_ResourceDecoder::ReadSplit(U3DRM_BitStreamReader& reader, std::uint32
                     std::to_string(u.Split));
     }
     u.NewPosition = resolution;
-    // Every corner and third position of this update lies below the resolution.
-    myPositionFlags.Cover(std::max<std::size_t>(resolution, myResource->NumberOfPositions()));
-    myPositionFlags.NextUpdate();
     // The split position's coordinates predict the new position at the end of the update.
     if (u.Split < myResource->NumberOfPositions()) {
         __builtin_prefetch(myResource->Positions.data() + 3ull * u.Split);
@@ -220,40 +216,64 @@ std::uint32_t U3DRM_ResourceDecoder::ReadNewFaceCount(U3DRM_BitStreamReader& rea
     return count;
 }
 
+void U3DRM_ResourceDecoder::FindCandidates()
+{
+    const U3DSchema_ModelResource& r = *myResource;
+    MeshUpdate& u = myUpdate;
+    // The other positions of the faces at the split are the candidate third positions,
+    // each once. The stay-or-move contexts work on the places of the faces' corners in
+    // that list: sorting each position with the corner it comes from yields both.
+    const std::uint32_t split = u.Split;
+    const std::uint32_t* corners = r.CornerPositions.data();
+    const std::size_t ringSize = 2 * u.SplitFaces.size();
+    u.RingPlaces.resize(ringSize);
+    u.RingKeys.resize(ringSize);
+    std::uint32_t* places = u.RingPlaces.data();
+    std::uint64_t* keys = u.RingKeys.data();
+    constexpr std::uint32_t theSplitPlace = NoIndex; // until the number of candidates is known
+    std::size_t count = 0;
+    std::uint32_t slot = 0;
+    for (std::uint32_t f : u.SplitFaces) {
+        const std::uint32_t* c = corners + 3ull * f;
+        const std::size_t at = CornerOf(c, split);
+        const std::uint32_t around[2] = {c[theNextCorner[at]], c[theNextCorner[theNextCorner[at]]]};
+        for (std::uint32_t p : around) {
+            // A degenerate face repeats the split position, which is no candidate.
+            const bool other = p != split;
+            keys[count] = (std::uint64_t{p} << 32) | slot;
+            count += other;
+            places[slot++] = theSplitPlace;
+        }
+    }
+    SortDescending(keys, count);
+    u.Candidates.resize(count);
+    std::uint32_t* candidates = u.Candidates.data();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t p = static_cast<std::uint32_t>(keys[i] >> 32);
+        const bool fresh = kept == 0 || p != candidates[kept - 1];
+        candidates[kept] = p;
+        kept += fresh;
+        places[static_cast<std::uint32_t>(keys[i])] = static_cast<std::uint32_t>(kept - 1);
+    }
+    u.Candidates.resize(kept);
+    for (std::size_t i = 0; i < ringSize; ++i) {
+        places[i] = places[i] == theSplitPlace ? static_cast<std::uint32_t>(kept) : places[i];
+    }
+    u.LocalPositions.resize(kept);
+    std::copy(candidates, candidates + kept, u.LocalPositions.begin());
+    // Each place starts without flags.
+    u.PlaceFlags.resize(kept + 2);
+    std::fill(u.PlaceFlags.begin(), u.PlaceFlags.end(), std::uint8_t{0});
+}
+
 void U3DRM_ResourceDecoder::PredictFromSplit()
 {
     const U3DSchema_ModelResource& r = *myResource;
     MeshUpdate& u = myUpdate;
-    // The other positions of the faces at the split are the candidate third positions, each
-    // once: a flag on the position says whether it is in the list already.
-    u.Ring.resize(u.SplitFaces.size());
-    u.LocalPositions.resize(2 * u.SplitFaces.size());
-    std::size_t candidates = 0;
-    std::size_t i = 0;
-    for (std::uint32_t f : u.SplitFaces) {
-        const std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
-        const std::size_t at = CornerOf(c, u.Split);
-        const std::array<std::uint32_t, 2> around{{c[theNextCorner[at]], c[theNextCorner[theNextCorner[at]]]}};
-        u.Ring[i++] = around;
-        for (std::uint32_t p : around) {
-            // A degenerate face repeats the split position, which is no candidate.
-            const bool other = p != u.Split;
-            u.LocalPositions[candidates] = p;
-            candidates += other && (myPositionFlags.Get(p) & Flag::Candidate) == 0;
-            myPositionFlags.Set(p, other ? Flag::Candidate : 0);
-        }
-    }
-    u.LocalPositions.resize(candidates);
-    SortDescending(u.LocalPositions);
-
     // New colours and texture coordinates are predicted by the average of the distinct
     // values at the split position. The new faces' local indices point into the indices at
     // the split position: each colour index once, texture indices with repeats.
-    u.SplitDiffuse.clear();
-    u.SplitSpecular.clear();
-    for (auto& list : u.SplitTex) {
-        list.clear();
-    }
     if (!HasCornerAttributes()) {
         // Values of a resource without colours or texture coordinates are predicted as zero.
         const std::array<float, 4> zero{{0, 0, 0, 0}};
@@ -261,6 +281,11 @@ void U3DRM_ResourceDecoder::PredictFromSplit()
         AddPrediction(zero, u.NewSpecular);
         AddPrediction(zero, u.NewTex);
         return;
+    }
+    u.SplitDiffuse.clear();
+    u.SplitSpecular.clear();
+    for (auto& list : u.SplitTex) {
+        list.clear();
     }
     std::vector<std::uint32_t>& diffuse = u.Scratch;
     std::vector<std::uint32_t>& specular = u.Scratch2;
@@ -334,33 +359,53 @@ void U3DRM_ResourceDecoder::ReadNewFaces(U3DRM_BitStreamReader& reader, std::uin
     // Each new face joins the split position, the new position and a third position.
     MeshUpdate& u = myUpdate;
     u.NewFaces.resize(count);
+    if (count == 0) {
+        FindCandidates();
+    }
     for (auto& nf : u.NewFaces) {
         nf.Shading = ReadShading(reader);
         nf.Orientation = reader.ReadCompressedU8(C::FaceOrnt);
         const std::uint8_t type = reader.ReadCompressedU8(C::ThrdPosType);
+        const std::uint32_t value = reader.ReadCompressedU32(type == 1 ? C::Local3rdPos : C::Static(resolution));
+        // The candidates come from the corners of the faces at the split position: their
+        // loads have been under way while the first face's values decoded.
+        if (&nf == &u.NewFaces.front()) {
+            FindCandidates();
+        }
         if (type == 1) {
-            const std::uint32_t local = reader.ReadCompressedU32(C::Local3rdPos);
-            if (local >= u.LocalPositions.size()) {
+            if (value >= u.LocalPositions.size()) {
                 reader.Fail("expected a local third position below " + std::to_string(u.LocalPositions.size()) +
-                            ", found " + std::to_string(local));
+                            ", found " + std::to_string(value));
             }
-            nf.Third = u.LocalPositions[local];
+            nf.Third = u.LocalPositions[value];
         } else {
-            nf.Third = reader.ReadCompressedU32(C::Static(resolution));
+            nf.Third = value;
             if (nf.Third >= resolution) {
                 reader.Fail("expected a third position below " + std::to_string(resolution) + ", found " +
                             std::to_string(nf.Third));
             }
         }
         // The third position predicts the stay-or-move contexts and is a candidate from now on.
-        const bool known = (myPositionFlags.Get(nf.Third) & Flag::Candidate) != 0;
-        myPositionFlags.Set(nf.Third, (nf.Orientation == 1 ? Flag::Left : Flag::Right) | Flag::Candidate);
-        if (!known) {
+        const std::size_t place = CandidatePlace(nf.Third);
+        u.PlaceFlags[place] |= nf.Orientation == 1 ? Flag::Left : Flag::Right;
+        if (place >= u.Candidates.size()) {
             InsertUniqueDescending(u.LocalPositions, nf.Third);
         }
         // The face joins the list of its third position once the faces have moved.
         myElementsAt.Prefetch(nf.Third);
     }
+}
+
+std::size_t U3DRM_ResourceDecoder::CandidatePlace(std::uint32_t position) const noexcept
+{
+    // After the candidates' places, one for the split position and one for any other.
+    const MeshUpdate& u = myUpdate;
+    const std::size_t count = u.Candidates.size();
+    if (position == u.Split) {
+        return count;
+    }
+    const std::size_t place = PlaceDescending(u.Candidates.data(), count, position);
+    return place < count && u.Candidates[place] == position ? place : count + 1;
 }
 
 void U3DRM_ResourceDecoder::ReadStayOrMove(U3DRM_BitStreamReader& reader)
@@ -371,23 +416,27 @@ void U3DRM_ResourceDecoder::ReadStayOrMove(U3DRM_BitStreamReader& reader)
     MeshUpdate& u = myUpdate;
     u.MoveFaces.resize(u.SplitFaces.size());
     u.StayFaces.resize(u.SplitFaces.size());
+    // What the loop uses lives in registers across the calls to the reader.
+    std::uint8_t* flags = u.PlaceFlags.data();
+    const std::size_t splitPlace = u.Candidates.size(); // see CandidatePlace
+    const std::uint32_t* places = u.RingPlaces.data();
+    std::uint32_t* moveFaces = u.MoveFaces.data();
+    std::uint32_t* stayFaces = u.StayFaces.data();
     std::size_t moveCount = 0;
     std::size_t stayCount = 0;
-    std::size_t i = 0;
     for (std::uint32_t f : u.SplitFaces) {
-        const std::array<std::uint32_t, 2>& around = u.Ring[i++];
-        const std::uint32_t key =
-            StayMoveContexts::Key(myPositionFlags.Get(around[0]), myPositionFlags.Get(around[1]));
+        const std::uint32_t around[2] = {places[0], places[1]};
+        places += 2;
+        const std::uint32_t key = StayMoveContexts::Key(flags[around[0]], flags[around[1]]);
         const bool move = reader.ReadCompressedU8(C::StayMove0 + theStayMoveContexts.Of[key]) == 1;
-        u.MoveFaces[moveCount] = f;
+        moveFaces[moveCount] = f;
         moveCount += move;
-        u.StayFaces[stayCount] = f;
+        stayFaces[stayCount] = f;
         stayCount += !move;
         // The split position itself is never a shared corner.
-        const std::uint32_t flag = move ? Flag::Moved : Flag::Stayed;
-        for (std::uint32_t p : around) {
-            myPositionFlags.Set(p, p != u.Split ? flag : 0);
-        }
+        const std::uint8_t flag = move ? Flag::Moved : Flag::Stayed;
+        flags[around[0]] |= around[0] != splitPlace ? flag : 0;
+        flags[around[1]] |= around[1] != splitPlace ? flag : 0;
     }
     u.MoveFaces.resize(moveCount);
     u.StayFaces.resize(stayCount);
@@ -478,56 +527,82 @@ void U3DRM_ResourceDecoder::AddNewFaces(U3DRM_BitStreamReader& reader)
     U3DSchema_ModelResource& r = *myResource;
     MeshUpdate& u = myUpdate;
     const bool normals = (r.Attributes & 0x1) == 0;
-    std::vector<std::uint32_t>& third = u.Scratch;
     for (const auto& nf : u.NewFaces) {
-        const U3DSchema_ShadingDescription& s = r.Shadings[nf.Shading];
-        // Corner order while reading: split, new, third.
-        std::array<std::uint32_t, 3> diffuse{{NoIndex, NoIndex, NoIndex}};
-        std::array<std::uint32_t, 3> specular = diffuse;
-        std::array<std::array<std::uint32_t, MaxLayers>, 3> tex{};
-        if (s.HasDiffuse()) {
-            IndicesAt(nf.Third, r.CornerDiffuse, false, 0, third);
-            ReadFaceIndices(reader, C::ColorDup, C::ColorIndexType, C::ColorIndexLocal, C::ColorIndexGlobal,
-                            u.SplitDiffuse, third, r.DiffuseColors.size() / 4, diffuse, myLastDiffuse);
-        }
-        if (s.HasSpecular()) {
-            IndicesAt(nf.Third, r.CornerSpecular, false, 0, third);
-            ReadFaceIndices(reader, C::ColorDup, C::ColorIndexType, C::ColorIndexLocal, C::ColorIndexGlobal,
-                            u.SplitSpecular, third, r.SpecularColors.size() / 4, specular, myLastSpecular);
-        }
-        for (std::size_t l = 0; l < s.TextureDimensions.size(); ++l) {
-            IndicesAt(nf.Third, myCornerTexCoords, true, l, third);
-            std::array<std::uint32_t, 3> layer{{NoIndex, NoIndex, NoIndex}};
-            std::array<std::uint32_t, 3> last{{myLastTexCoord[0][l], myLastTexCoord[1][l], myLastTexCoord[2][l]}};
-            ReadFaceIndices(reader, C::TexCDup, C::TexCIndexType, C::TextureIndexLocal, C::TextureIndexGlobal,
-                            u.SplitTex[l], third, r.TextureCoords.size() / 4, layer, last);
-            for (std::size_t k = 0; k < 3; ++k) {
-                tex[k][l] = layer[k];
-                myLastTexCoord[k][l] = last[k];
-            }
-        }
         // Left orientation: split, new, third; right: new, split, third.
-        const std::size_t order[3] = {nf.Orientation == 1 ? 0u : 1u, nf.Orientation == 1 ? 1u : 0u, 2u};
-        const std::uint32_t positions[3] = {u.Split, u.NewPosition, nf.Third};
+        const bool left = nf.Orientation == 1;
+        const std::size_t order[3] = {left ? 0u : 1u, left ? 1u : 0u, 2u};
+        // A face joins the arrays only once all of it has been read.
+        if (HasCornerAttributes()) {
+            NewFaceIndices indices;
+            ReadNewFaceIndices(reader, nf, indices);
+            AppendCornerIndices(nf, order, indices);
+        }
         const std::uint32_t face = static_cast<std::uint32_t>(r.ElementShading.size());
         r.ElementShading.push_back(nf.Shading);
-        for (std::size_t k = 0; k < 3; ++k) {
-            const std::size_t from = order[k];
+        const std::uint32_t positions[3] = {u.Split, u.NewPosition, nf.Third};
+        for (std::size_t from : order) {
             r.CornerPositions.push_back(positions[from]);
-            if (normals) {
-                r.CornerNormals.push_back(0);
-            }
-            if (myHasDiffuse) {
-                r.CornerDiffuse.push_back(diffuse[from]);
-            }
-            if (myHasSpecular) {
-                r.CornerSpecular.push_back(specular[from]);
-            }
-            for (std::size_t l = 0; l < myMaxLayers; ++l) {
-                myCornerTexCoords.push_back(l < s.TextureDimensions.size() ? tex[from][l] : NoIndex);
-            }
+        }
+        if (normals) {
+            r.CornerNormals.insert(r.CornerNormals.end(), 3, 0u);
         }
         AddFaceToIndex(face);
+    }
+}
+
+void U3DRM_ResourceDecoder::ReadNewFaceIndices(U3DRM_BitStreamReader& reader, const NewFace& nf,
+                                               NewFaceIndices& indices)
+{
+    U3DSchema_ModelResource& r = *myResource;
+    MeshUpdate& u = myUpdate;
+    const U3DSchema_ShadingDescription& s = r.Shadings[nf.Shading];
+    std::vector<std::uint32_t>& third = u.Scratch;
+    if (s.HasDiffuse()) {
+        IndicesAt(nf.Third, r.CornerDiffuse, false, 0, third);
+        ReadFaceIndices(reader, C::ColorDup, C::ColorIndexType, C::ColorIndexLocal, C::ColorIndexGlobal,
+                        u.SplitDiffuse, third, r.DiffuseColors.size() / 4, indices.Diffuse, myLastDiffuse);
+    }
+    if (s.HasSpecular()) {
+        IndicesAt(nf.Third, r.CornerSpecular, false, 0, third);
+        ReadFaceIndices(reader, C::ColorDup, C::ColorIndexType, C::ColorIndexLocal, C::ColorIndexGlobal,
+                        u.SplitSpecular, third, r.SpecularColors.size() / 4, indices.Specular, myLastSpecular);
+    }
+    for (std::size_t l = 0; l < s.TextureDimensions.size(); ++l) {
+        IndicesAt(nf.Third, myCornerTexCoords, true, l, third);
+        std::array<std::uint32_t, 3> layer{{NoIndex, NoIndex, NoIndex}};
+        std::array<std::uint32_t, 3> last{{myLastTexCoord[0][l], myLastTexCoord[1][l], myLastTexCoord[2][l]}};
+        ReadFaceIndices(reader, C::TexCDup, C::TexCIndexType, C::TextureIndexLocal, C::TextureIndexGlobal,
+                        u.SplitTex[l], third, r.TextureCoords.size() / 4, layer, last);
+        for (std::size_t k = 0; k < 3; ++k) {
+            indices.Tex[k][l] = layer[k];
+            myLastTexCoord[k][l] = last[k];
+        }
+    }
+}
+
+void U3DRM_ResourceDecoder::AppendCornerIndices(const NewFace& nf, const std::size_t (&order)[3],
+                                                const NewFaceIndices& indices)
+{
+    U3DSchema_ModelResource& r = *myResource;
+    const std::size_t layers = r.Shadings[nf.Shading].TextureDimensions.size();
+    for (std::size_t from : order) {
+        if (myHasDiffuse) {
+            r.CornerDiffuse.push_back(indices.Diffuse[from]);
+        }
+        if (myHasSpecular) {
+            r.CornerSpecular.push_back(indices.Specular[from]);
+        }
+        for (std::size_t l = 0; l < myMaxLayers; ++l) {
+            myCornerTexCoords.push_back(l < layers ? indices.Tex[from][l] : NoIndex);
+        }
+    }
+}
+
+void U3DRM_ResourceDecoder::AddFaceToIndex(std::uint32_t face)
+{
+    const std::uint32_t* c = myResource->CornerPositions.data() + 3ull * face;
+    for (std::size_t k = 0; k < 3; ++k) {
+        myElementsAt.AppendLargest(c[k], face);
     }
 }
 

@@ -209,14 +209,6 @@ void U3DRM_ResourceDecoder::ReadBaseMesh(U3DRM_BitStreamReader& reader)
     }
 }
 
-void U3DRM_ResourceDecoder::AddFaceToIndex(std::uint32_t face)
-{
-    const std::uint32_t* c = myResource->CornerPositions.data() + 3ull * face;
-    for (std::size_t k = 0; k < 3; ++k) {
-        myElementsAt.AppendLargest(c[k], face);
-    }
-}
-
 void U3DRM_ResourceDecoder::BuildFaceIndex()
 {
     if (myIndexBuilt) {
@@ -245,7 +237,6 @@ void U3DRM_ResourceDecoder::ReserveForUpdates(const U3DRM_BitStreamReader& reade
     const std::size_t faces = std::min(declaredMore, bits);
     ReserveMore(r.Positions, 3 * positions);
     myElementsAt.ReserveMore(positions);
-    myPositionFlags.ReserveMore(positions);
     ReserveMore(r.ElementShading, faces);
     ReserveMore(r.CornerPositions, 3 * faces);
     if ((r.Attributes & 0x1) == 0) {
