@@ -139,6 +139,26 @@ struct StayMoveContexts
 };
 constexpr StayMoveContexts theStayMoveContexts{};
 
+// The place of a corner at the split position until the number of candidates is known.
+constexpr std::uint32_t theSplitPlace = NoIndex;
+
+// Sorts count keys (a position above the index of the corner it comes from) largest first,
+// writes each of their positions once to candidates and each corner's place among them to
+// places; returns the number of candidates.
+std::size_t SortCandidates(std::uint64_t* keys, std::size_t count, std::uint32_t* candidates, std::uint32_t* places)
+{
+    SortDescending(keys, count);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t p = static_cast<std::uint32_t>(keys[i] >> 32);
+        const bool fresh = kept == 0 || p != candidates[kept - 1];
+        candidates[kept] = p;
+        kept += fresh;
+        places[static_cast<std::uint32_t>(keys[i])] = static_cast<std::uint32_t>(kept - 1);
+    }
+    return kept;
+}
+
 // Adds the prediction to each value (four numbers) read as a difference from it.
 void AddPrediction(const std::array<float, 4>& prediction, std::vector<float>& values)
 {
@@ -218,43 +238,51 @@ std::uint32_t U3DRM_ResourceDecoder::ReadNewFaceCount(U3DRM_BitStreamReader& rea
 
 void U3DRM_ResourceDecoder::FindCandidates()
 {
-    const U3DSchema_ModelResource& r = *myResource;
-    MeshUpdate& u = myUpdate;
     // The other positions of the faces at the split are the candidate third positions,
     // each once. The stay-or-move contexts work on the places of the faces' corners in
     // that list: sorting each position with the corner it comes from yields both.
+    const U3DSchema_ModelResource& r = *myResource;
+    MeshUpdate& u = myUpdate;
     const std::uint32_t split = u.Split;
     const std::uint32_t* corners = r.CornerPositions.data();
     const std::size_t ringSize = 2 * u.SplitFaces.size();
     u.RingPlaces.resize(ringSize);
     u.RingKeys.resize(ringSize);
+    u.Candidates.resize(ringSize);
     std::uint32_t* places = u.RingPlaces.data();
     std::uint64_t* keys = u.RingKeys.data();
-    constexpr std::uint32_t theSplitPlace = NoIndex; // until the number of candidates is known
-    std::size_t count = 0;
+    std::uint32_t* candidates = u.Candidates.data();
+    // The corners after the split corner fill the keys from the front, those before it from the back.
+    std::uint64_t* previousKeys = keys + ringSize;
+    std::size_t nextCount = 0;
+    std::size_t previousCount = 0;
     std::uint32_t slot = 0;
     for (std::uint32_t f : u.SplitFaces) {
         const std::uint32_t* c = corners + 3ull * f;
         const std::size_t at = CornerOf(c, split);
-        const std::uint32_t around[2] = {c[theNextCorner[at]], c[theNextCorner[theNextCorner[at]]]};
-        for (std::uint32_t p : around) {
-            // A degenerate face repeats the split position, which is no candidate.
-            const bool other = p != split;
-            keys[count] = (std::uint64_t{p} << 32) | slot;
-            count += other;
-            places[slot++] = theSplitPlace;
-        }
+        const std::uint32_t next = c[theNextCorner[at]];
+        const std::uint32_t previous = c[theNextCorner[theNextCorner[at]]];
+        // A degenerate face repeats the split position, which is no candidate.
+        keys[nextCount] = (std::uint64_t{next} << 32) | slot;
+        nextCount += next != split;
+        places[slot++] = theSplitPlace;
+        previousKeys[-1 - static_cast<std::ptrdiff_t>(previousCount)] = (std::uint64_t{previous} << 32) | slot;
+        previousCount += previous != split;
+        places[slot++] = theSplitPlace;
     }
-    SortDescending(keys, count);
-    u.Candidates.resize(count);
-    std::uint32_t* candidates = u.Candidates.data();
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t p = static_cast<std::uint32_t>(keys[i] >> 32);
-        const bool fresh = kept == 0 || p != candidates[kept - 1];
-        candidates[kept] = p;
-        kept += fresh;
-        places[static_cast<std::uint32_t>(keys[i])] = static_cast<std::uint32_t>(kept - 1);
+    // Around a position inside a surface the corners before the split corner are the
+    // corners after it in other faces: those alone give the candidates, a shorter sort.
+    std::size_t kept = SortCandidates(keys, nextCount, candidates, places);
+    bool inside = true;
+    for (const std::uint64_t* k = previousKeys - previousCount; k != previousKeys; ++k) {
+        const std::uint32_t p = static_cast<std::uint32_t>(*k >> 32);
+        const std::size_t place = PlaceDescending(candidates, kept, p);
+        inside &= place < kept && candidates[place] == p;
+        places[static_cast<std::uint32_t>(*k)] = static_cast<std::uint32_t>(place);
+    }
+    if (!inside) {
+        std::copy(previousKeys - previousCount, previousKeys, keys + nextCount);
+        kept = SortCandidates(keys, nextCount + previousCount, candidates, places);
     }
     u.Candidates.resize(kept);
     for (std::size_t i = 0; i < ringSize; ++i) {
