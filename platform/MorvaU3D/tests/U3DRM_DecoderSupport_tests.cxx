@@ -1,5 +1,5 @@
 // The sorted index lists of the geometry decoder against a plain sort, on both sides of the
-// length where short lists change to the sorting network.
+// lengths where short lists change from one sorting network to the next and to a plain sort.
 #include "reading/U3DRM_DecoderSupport.hxx"
 
 #include <gtest/gtest.h>
@@ -13,10 +13,10 @@ using namespace morva::internal;
 
 namespace {
 
-TEST(U3DDecoderSupport, SortUniqueDescendingMatchesAPlainSort)
+TEST(U3DDecoderSupport, SortsMatchAPlainSort)
 {
     std::mt19937 random(5);
-    for (std::size_t length = 0; length <= 2 * U3DRM_Support::SortingNetwork::Size + 1; ++length) {
+    for (std::size_t length = 0; length <= 2 * U3DRM_Support::NetworkSortLimit + 1; ++length) {
         for (int round = 0; round < 200; ++round) {
             // Few distinct values, so that repeats are common; zero and the largest index too.
             std::vector<std::uint32_t> v(length);
@@ -24,11 +24,14 @@ TEST(U3DDecoderSupport, SortUniqueDescendingMatchesAPlainSort)
                 const std::uint32_t pick = random() % 8;
                 x = pick == 0 ? 0u : (pick == 1 ? 0xFFFFFFFFu : random() % 12);
             }
-            std::vector<std::uint32_t> want = v;
-            std::sort(want.begin(), want.end(), std::greater<std::uint32_t>());
-            want.erase(std::unique(want.begin(), want.end()), want.end());
+            std::vector<std::uint32_t> sorted = v;
+            std::sort(sorted.begin(), sorted.end(), std::greater<std::uint32_t>());
+            std::vector<std::uint32_t> got = v;
+            U3DRM_Support::SortDescending(got);
+            ASSERT_EQ(got, sorted) << "length " << length;
+            sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
             U3DRM_Support::SortUniqueDescending(v);
-            ASSERT_EQ(v, want) << "length " << length;
+            ASSERT_EQ(v, sorted) << "length " << length;
         }
     }
 }

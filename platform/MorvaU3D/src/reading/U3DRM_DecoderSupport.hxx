@@ -24,11 +24,12 @@ inline float InverseQuant(float predicted, bool negative, std::uint32_t differen
     return negative ? predicted - d : predicted + d;
 }
 
-// A sorting network for 16 values (Batcher's odd-even merge sort): a fixed sequence of
-// compare-exchange steps, the same for every input.
+// A sorting network for Size values (Batcher's odd-even merge sort, Size a power of two): a
+// fixed sequence of compare-exchange steps, the same for every input.
+template <std::size_t N>
 struct SortingNetwork
 {
-    static constexpr std::size_t Size = 16;
+    static constexpr std::size_t Size = N;
     std::uint8_t First[64] = {};
     std::uint8_t Second[64] = {};
     std::size_t Count = 0;
@@ -49,47 +50,137 @@ struct SortingNetwork
         }
     }
 };
-inline constexpr SortingNetwork theSortingNetwork{};
+template <std::size_t N>
+inline constexpr SortingNetwork<N> theSortingNetwork{};
+// Lists up to this long sort by a network.
+constexpr std::size_t NetworkSortLimit = 16;
 
-// Sorts largest first and drops repeats.
-inline void SortUniqueDescending(std::vector<std::uint32_t>& v)
+// Sorts the n values at v largest first through the network for N values.
+template <std::size_t N, typename T>
+void SortByNetwork(T* v, std::size_t n)
 {
-    const std::size_t n = v.size();
-    if (n > SortingNetwork::Size) {
-        std::sort(v.begin(), v.end(), std::greater<std::uint32_t>());
-        v.erase(std::unique(v.begin(), v.end()), v.end());
-        return;
-    }
-    // Short lists, such as the neighbours of one position, come in no order: a comparison
-    // sort would mispredict about half of its branches. The network has none; the zeros
-    // that fill it up sort below every value (or beside a zero value) and are left out.
-    std::uint32_t sorted[SortingNetwork::Size] = {};
-    std::copy(v.begin(), v.end(), sorted);
+    // The zeros that fill the network up sort below every value (or beside a zero value):
+    // the first n sorted values are the list's.
+    T sorted[N] = {};
+    std::copy(v, v + n, sorted);
+    constexpr const SortingNetwork<N>& net = theSortingNetwork<N>;
 #pragma GCC unroll 64
-    for (std::size_t c = 0; c < theSortingNetwork.Count; ++c) {
-        // Exchanged by a mask, not by a branch on the comparison.
-        std::uint32_t& a = sorted[theSortingNetwork.First[c]];
-        std::uint32_t& b = sorted[theSortingNetwork.Second[c]];
-        const std::uint32_t swap = (a ^ b) & (0u - static_cast<std::uint32_t>(a < b));
-        a ^= swap;
-        b ^= swap;
+    for (std::size_t c = 0; c < net.Count; ++c) {
+        // Exchanged by conditional moves, not by a branch on the comparison.
+        T& a = sorted[net.First[c]];
+        T& b = sorted[net.Second[c]];
+        const T larger = std::max(a, b);
+        b = std::min(a, b);
+        a = larger;
     }
+    std::copy(sorted, sorted + n, v);
+}
+
+// A list of one update's values that keeps its memory between updates: resizing it within
+// the room it has had writes nothing (a vector's resize fills the new elements in), so the
+// elements that a resize adds hold whatever was there.
+template <typename T>
+class ShortList
+{
+public:
+    void resize(std::size_t n)
+    {
+        if (myRoom.size() < n) {
+            myRoom.resize(std::max(n, 2 * myRoom.size()));
+        }
+        myCount = n;
+    }
+    void clear() noexcept { myCount = 0; }
+    // Inserts value before at and returns where it went.
+    T* insert(const T* at, T value)
+    {
+        const std::size_t index = static_cast<std::size_t>(at - data());
+        resize(myCount + 1);
+        std::copy_backward(data() + index, data() + myCount - 1, data() + myCount);
+        myRoom[index] = value;
+        return data() + index;
+    }
+    T* data() noexcept { return myRoom.data(); }
+    const T* data() const noexcept { return myRoom.data(); }
+    std::size_t size() const noexcept { return myCount; }
+    bool empty() const noexcept { return myCount == 0; }
+    T* begin() noexcept { return data(); }
+    T* end() noexcept { return data() + myCount; }
+    const T* begin() const noexcept { return data(); }
+    const T* end() const noexcept { return data() + myCount; }
+    T& operator[](std::size_t i) noexcept { return myRoom[i]; }
+    const T& operator[](std::size_t i) const noexcept { return myRoom[i]; }
+
+private:
+    std::vector<T> myRoom;
+    std::size_t myCount = 0;
+};
+
+// Sorts the n values at v (unsigned integers) largest first, keeping repeats.
+template <typename T>
+void SortDescending(T* v, std::size_t n)
+{
+    // Short lists, such as the neighbours of one position, come in no order: a comparison
+    // sort would mispredict about half of its branches. The networks have none.
+    if (n <= 8) {
+        SortByNetwork<8>(v, n);
+    } else if (n <= NetworkSortLimit) {
+        SortByNetwork<NetworkSortLimit>(v, n);
+    } else {
+        std::sort(v, v + n, std::greater<T>());
+    }
+}
+
+// Sorts a list (a vector or a ShortList) largest first, keeping repeats.
+template <typename List>
+void SortDescending(List& v)
+{
+    SortDescending(v.data(), v.size());
+}
+
+// Sorts a list largest first and drops repeats.
+template <typename List>
+void SortUniqueDescending(List& v)
+{
+    SortDescending(v);
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        v[kept] = sorted[i];
-        kept += i == 0 || sorted[i] != sorted[i - 1];
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::uint32_t x = v[i];
+        const bool fresh = kept == 0 || x != v[kept - 1];
+        v[kept] = x;
+        kept += fresh;
     }
     v.resize(kept);
 }
 
-// Sorts largest first, keeping repeats.
-inline void SortDescending(std::vector<std::uint32_t>& v)
+// The place of value among the n values at v, sorted largest first: that of the last one
+// not smaller than value (0 when none is). A search without branches: the places looked up
+// follow no pattern.
+inline std::size_t PlaceDescending(const std::uint32_t* v, std::size_t n, std::uint32_t value) noexcept
 {
-    std::sort(v.begin(), v.end(), std::greater<std::uint32_t>());
+    const std::uint32_t* base = v;
+    while (n > 1) {
+        const std::size_t half = n / 2;
+        base = base[half] >= value ? base + half : base;
+        n -= half;
+    }
+    return static_cast<std::size_t>(base - v);
+}
+
+// Room for extra more elements, at least doubling the capacity: pieces that each reserve
+// their own share still grow the vector geometrically.
+template <typename T>
+void ReserveMore(std::vector<T>& v, std::size_t extra)
+{
+    const std::size_t needed = v.size() + extra;
+    if (needed > v.capacity()) {
+        v.reserve(std::max(needed, 2 * v.capacity()));
+    }
 }
 
 // Inserts into a list sorted largest first, unless present.
-inline void InsertUniqueDescending(std::vector<std::uint32_t>& v, std::uint32_t value)
+template <typename List>
+void InsertUniqueDescending(List& v, std::uint32_t value)
 {
     auto it = std::lower_bound(v.begin(), v.end(), value, std::greater<std::uint32_t>());
     if (it == v.end() || *it != value) {

@@ -1,15 +1,18 @@
-// The elements that use each position of a resource being decoded, largest element index
-// first. Most positions are used by a handful of elements: those lists live inline, in one
-// 32-byte slot per position, so that a progressive update touches one cache line per
+// The elements that use each position of a resource being decoded, read largest element
+// index first. Most positions are used by a handful of elements: those lists live inline, in
+// one 32-byte slot per position, so that a progressive update touches one cache line per
 // position instead of a list header and a separate block; longer lists move to an overflow
-// vector of their own.
+// vector of their own. Each list is stored smallest first: a new element is always the
+// largest yet, and joins at the end without moving the others.
 #ifndef MorvaU3D_U3DRM_ElementLists_HeaderFile
 #define MorvaU3D_U3DRM_ElementLists_HeaderFile
+
+#include "U3DRM_DecoderSupport.hxx"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <iterator>
 #include <vector>
 
 namespace morva {
@@ -21,10 +24,11 @@ public:
     // The elements at one position, largest first.
     struct View
     {
-        const std::uint32_t* First;
+        const std::uint32_t* First; // the smallest; the stored order is the reverse of the view's
         std::size_t Count;
-        const std::uint32_t* begin() const noexcept { return First; }
-        const std::uint32_t* end() const noexcept { return First + Count; }
+        using Iterator = std::reverse_iterator<const std::uint32_t*>;
+        Iterator begin() const noexcept { return Iterator(First + Count); }
+        Iterator end() const noexcept { return Iterator(First); }
         std::size_t size() const noexcept { return Count; }
         bool empty() const noexcept { return Count == 0; }
     };
@@ -41,6 +45,7 @@ public:
         Clear();
         mySlots.resize(positions);
     }
+    void ReserveMore(std::size_t positions) { U3DRM_Support::ReserveMore(mySlots, positions); }
     // One more position, with an empty list.
     void AddPosition() { mySlots.emplace_back(); }
     std::size_t Size() const noexcept { return mySlots.size(); }
@@ -59,30 +64,36 @@ public:
         }
     }
 
-    // Adds an element smaller than all in the list (lists are built largest first).
-    void Append(std::uint32_t position, std::uint32_t element)
+    // Adds an element not smaller than any in the list; one equal to the largest is there already.
+    void AppendLargest(std::uint32_t position, std::uint32_t element)
     {
-        std::uint32_t* items = Grow(position);
         Slot& s = mySlots[position];
-        items[s.Count - 1] = element;
-    }
-
-    // Adds an element at its place, unless present.
-    void Insert(std::uint32_t position, std::uint32_t element)
-    {
-        const View v = At(position);
-        // A new element is usually the largest yet: its place is the front, without a search.
-        const std::uint32_t* at = v.empty() || element > v.First[0]
-                                      ? v.begin()
-                                      : std::lower_bound(v.begin(), v.end(), element, std::greater<std::uint32_t>());
-        if (at != v.end() && *at == element) {
+        if (s.Count < theInline) {
+            if (s.Count == 0 || s.Items[s.Count - 1] != element) {
+                s.Items[s.Count++] = element;
+            }
             return;
         }
-        const std::size_t index = static_cast<std::size_t>(at - v.begin());
-        std::uint32_t* items = Grow(position);
-        const std::size_t count = mySlots[position].Count;
-        std::copy_backward(items + index, items + count - 1, items + count);
-        items[index] = element;
+        if (Items(s)[s.Count - 1] != element) {
+            Grow(s)[s.Count - 1] = element;
+        }
+    }
+
+    // Makes the list the count elements at largestFirst, which must not point into the lists.
+    void Replace(std::uint32_t position, const std::uint32_t* largestFirst, std::size_t count)
+    {
+        Slot& s = mySlots[position];
+        std::uint32_t* items = s.Items;
+        if (count > theInline) {
+            const std::uint32_t spill = s.Count > theInline ? s.Items[0] : TakeOverflow();
+            myOverflow[spill].resize(count);
+            items = myOverflow[spill].data();
+            s.Items[0] = spill;
+        } else if (s.Count > theInline) {
+            ReleaseOverflow(s.Items[0]);
+        }
+        std::reverse_copy(largestFirst, largestFirst + count, items);
+        s.Count = static_cast<std::uint32_t>(count);
     }
 
     // Removes an element from the list, if present.
@@ -101,8 +112,7 @@ public:
             // Back inline; the overflow vector is kept for the next list that outgrows its slot.
             const std::uint32_t spill = s.Items[0];
             std::copy(myOverflow[spill].begin(), myOverflow[spill].begin() + theInline, s.Items);
-            myOverflow[spill].clear();
-            myFree.push_back(spill);
+            ReleaseOverflow(spill);
         } else if (s.Count > theInline) {
             myOverflow[s.Items[0]].pop_back();
         }
@@ -119,29 +129,31 @@ private:
 
     std::uint32_t* Items(Slot& s) noexcept { return s.Count <= theInline ? s.Items : myOverflow[s.Items[0]].data(); }
 
-    // Makes room for one more element at the end and returns the elements.
-    std::uint32_t* Grow(std::uint32_t position)
+    std::uint32_t TakeOverflow()
     {
-        Slot& s = mySlots[position];
-        if (s.Count < theInline) {
-            ++s.Count;
-            return s.Items;
+        if (!myFree.empty()) {
+            const std::uint32_t spill = myFree.back();
+            myFree.pop_back();
+            return spill;
         }
+        myOverflow.emplace_back();
+        return static_cast<std::uint32_t>(myOverflow.size() - 1);
+    }
+    void ReleaseOverflow(std::uint32_t spill)
+    {
+        myOverflow[spill].clear();
+        myFree.push_back(spill);
+    }
+
+    // Makes room for one more element at the end of a full slot's list and returns the elements.
+    std::uint32_t* Grow(Slot& s)
+    {
         if (s.Count == theInline) {
-            std::uint32_t spill;
-            if (!myFree.empty()) {
-                spill = myFree.back();
-                myFree.pop_back();
-            } else {
-                spill = static_cast<std::uint32_t>(myOverflow.size());
-                myOverflow.emplace_back();
-            }
+            const std::uint32_t spill = TakeOverflow();
             myOverflow[spill].assign(s.Items, s.Items + theInline);
-            myOverflow[spill].push_back(0);
             s.Items[0] = spill;
-        } else {
-            myOverflow[s.Items[0]].push_back(0);
         }
+        myOverflow[s.Items[0]].push_back(0);
         ++s.Count;
         return myOverflow[s.Items[0]].data();
     }

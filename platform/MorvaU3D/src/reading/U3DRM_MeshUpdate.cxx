@@ -104,26 +104,59 @@ void ReadFaceIndices(U3DRM_BitStreamReader& reader, std::uint32_t dupContext, st
 // The corner after each corner of a face.
 constexpr std::size_t theNextCorner[3] = {1, 2, 0};
 
-// Whether any corner of a face is among the count positions at list.
-bool UsesAny(const std::uint32_t* list, std::size_t count, const std::uint32_t* corners)
-{
-    bool found = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        found |= (list[i] == corners[0]) | (list[i] == corners[1]) | (list[i] == corners[2]);
-    }
-    return found;
-}
+// What an update knows about each candidate third position (and the split position).
+namespace Flag {
+constexpr std::uint8_t Right = 1;  // the third position of a new face of right orientation
+constexpr std::uint8_t Left = 2;   // the third position of a new face of left orientation
+constexpr std::uint8_t Moved = 4;  // a corner of a face that moved to the new position
+constexpr std::uint8_t Stayed = 8; // a corner of a face that stayed
+} // namespace Flag
 
-// Writes the corners of a face other than position at list + count (room for three) and
-// returns the new count.
-std::size_t AppendOtherCorners(std::uint32_t* list, std::size_t count, const std::uint32_t* corners,
-                               std::uint32_t position)
+// The stay-or-move context of a face at the split position, by the right, left, moved and
+// stayed flags of the corner after the split corner (low four bits of the key) and of the
+// one before it (high four bits). The new faces predict first: a new face of right
+// orientation whose third position is the next corner, or one of left orientation whose
+// third position is the previous corner, speaks for one context, the opposite cases for
+// another; then whether a face already decided moved, or else stayed, shares a corner.
+struct StayMoveContexts
 {
-    for (std::size_t k = 0; k < 3; ++k) {
-        list[count] = corners[k];
-        count += corners[k] != position;
+    std::uint8_t Of[256] = {};
+    constexpr StayMoveContexts() noexcept
+    {
+        for (unsigned key = 0; key < 256; ++key) {
+            const bool nextRight = key & 1, nextLeft = key & 2, nextMoved = key & 4, nextStayed = key & 8;
+            const bool previousRight = key & 16, previousLeft = key & 32, previousMoved = key & 64,
+                       previousStayed = key & 128;
+            const bool one = nextRight || (!previousRight && !nextLeft && previousLeft);
+            const bool two = !nextRight && (previousRight || nextLeft);
+            Of[key] = one ? 1 : two ? 2 : (nextMoved || previousMoved) ? 3 : (nextStayed || previousStayed) ? 4 : 0;
+        }
     }
-    return count;
+    static constexpr std::uint32_t Key(std::uint32_t nextFlags, std::uint32_t previousFlags) noexcept
+    {
+        return nextFlags | (previousFlags << 4);
+    }
+};
+constexpr StayMoveContexts theStayMoveContexts{};
+
+// The place of a corner at the split position until the number of candidates is known.
+constexpr std::uint32_t theSplitPlace = NoIndex;
+
+// Sorts count keys (a position above the index of the corner it comes from) largest first,
+// writes each of their positions once to candidates and each corner's place among them to
+// places; returns the number of candidates.
+std::size_t SortCandidates(std::uint64_t* keys, std::size_t count, std::uint32_t* candidates, std::uint32_t* places)
+{
+    SortDescending(keys, count);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t p = static_cast<std::uint32_t>(keys[i] >> 32);
+        const bool fresh = kept == 0 || p != candidates[kept - 1];
+        candidates[kept] = p;
+        kept += fresh;
+        places[static_cast<std::uint32_t>(keys[i])] = static_cast<std::uint32_t>(kept - 1);
+    }
+    return kept;
 }
 
 // Adds the prediction to each value (four numbers) read as a difference from it.
@@ -139,15 +172,12 @@ void AddPrediction(const std::array<float, 4>& prediction, std::vector<float>& v
 void U3DRM_ResourceDecoder::ReadResolutionUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution)
 {
     U3DSchema_ModelResource& r = *myResource;
-    // The faces at the split position lie anywhere in memory: their list and then their
-    // corners are fetched while the values that do not depend on them are read.
     ReadSplit(reader, resolution);
     ReadNewValues(reader);
     const std::uint32_t faceCount = ReadNewFaceCount(reader);
     TakeSplitFaces();
-    ReadNewFaces(reader, resolution, faceCount);
     PredictFromSplit();
-    ResolveThirdPositions(reader);
+    ReadNewFaces(reader, resolution, faceCount);
     ReadStayOrMove(reader);
     MoveFaces(reader);
     AddNewFaces(reader);
@@ -196,7 +226,9 @@ std::uint32_t U3DRM_ResourceDecoder::ReadNewFaceCount(U3DRM_BitStreamReader& rea
 {
     const U3DSchema_ModelResource& r = *myResource;
     const std::uint32_t count = reader.ReadCompressedU32(C::FaceCnt);
-    reader.CheckCount(count, 0.125, "new faces");
+    if (count != 0) {
+        reader.CheckCount(count, 0.125, "new faces");
+    }
     if (r.NumberOfElements() + count > r.DeclaredElementCount) {
         reader.Fail("expected at most " + std::to_string(r.DeclaredElementCount) + " faces in '" + r.Name +
                     "', found more");
@@ -204,30 +236,72 @@ std::uint32_t U3DRM_ResourceDecoder::ReadNewFaceCount(U3DRM_BitStreamReader& rea
     return count;
 }
 
+void U3DRM_ResourceDecoder::FindCandidates()
+{
+    // The other positions of the faces at the split are the candidate third positions,
+    // each once. The stay-or-move contexts work on the places of the faces' corners in
+    // that list: sorting each position with the corner it comes from yields both.
+    const U3DSchema_ModelResource& r = *myResource;
+    MeshUpdate& u = myUpdate;
+    const std::uint32_t split = u.Split;
+    const std::uint32_t* corners = r.CornerPositions.data();
+    const std::size_t ringSize = 2 * u.SplitFaces.size();
+    u.RingPlaces.resize(ringSize);
+    u.RingKeys.resize(ringSize);
+    u.Candidates.resize(ringSize);
+    std::uint32_t* places = u.RingPlaces.data();
+    std::uint64_t* keys = u.RingKeys.data();
+    std::uint32_t* candidates = u.Candidates.data();
+    // The corners after the split corner fill the keys from the front, those before it from the back.
+    std::uint64_t* previousKeys = keys + ringSize;
+    std::size_t nextCount = 0;
+    std::size_t previousCount = 0;
+    std::uint32_t slot = 0;
+    for (std::uint32_t f : u.SplitFaces) {
+        const std::uint32_t* c = corners + 3ull * f;
+        const std::size_t at = CornerOf(c, split);
+        const std::uint32_t next = c[theNextCorner[at]];
+        const std::uint32_t previous = c[theNextCorner[theNextCorner[at]]];
+        // A degenerate face repeats the split position, which is no candidate.
+        keys[nextCount] = (std::uint64_t{next} << 32) | slot;
+        nextCount += next != split;
+        places[slot++] = theSplitPlace;
+        previousKeys[-1 - static_cast<std::ptrdiff_t>(previousCount)] = (std::uint64_t{previous} << 32) | slot;
+        previousCount += previous != split;
+        places[slot++] = theSplitPlace;
+    }
+    // Around a position inside a surface the corners before the split corner are the
+    // corners after it in other faces: those alone give the candidates, a shorter sort.
+    std::size_t kept = SortCandidates(keys, nextCount, candidates, places);
+    bool inside = true;
+    for (const std::uint64_t* k = previousKeys - previousCount; k != previousKeys; ++k) {
+        const std::uint32_t p = static_cast<std::uint32_t>(*k >> 32);
+        const std::size_t place = PlaceDescending(candidates, kept, p);
+        inside &= place < kept && candidates[place] == p;
+        places[static_cast<std::uint32_t>(*k)] = static_cast<std::uint32_t>(place);
+    }
+    if (!inside) {
+        std::copy(previousKeys - previousCount, previousKeys, keys + nextCount);
+        kept = SortCandidates(keys, nextCount + previousCount, candidates, places);
+    }
+    u.Candidates.resize(kept);
+    for (std::size_t i = 0; i < ringSize; ++i) {
+        places[i] = places[i] == theSplitPlace ? static_cast<std::uint32_t>(kept) : places[i];
+    }
+    u.LocalPositions.resize(kept);
+    std::copy(candidates, candidates + kept, u.LocalPositions.begin());
+    // Each place starts without flags.
+    u.PlaceFlags.resize(kept + 2);
+    std::fill(u.PlaceFlags.begin(), u.PlaceFlags.end(), std::uint8_t{0});
+}
+
 void U3DRM_ResourceDecoder::PredictFromSplit()
 {
     const U3DSchema_ModelResource& r = *myResource;
     MeshUpdate& u = myUpdate;
-    // The other positions of the faces at the split are the candidate third positions.
-    u.LocalPositions.clear();
-    for (std::uint32_t f : u.SplitFaces) {
-        const std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
-        for (std::size_t k = 0; k < 3; ++k) {
-            if (c[k] != u.Split) {
-                u.LocalPositions.push_back(c[k]);
-            }
-        }
-    }
-    SortUniqueDescending(u.LocalPositions);
-
     // New colours and texture coordinates are predicted by the average of the distinct
     // values at the split position. The new faces' local indices point into the indices at
     // the split position: each colour index once, texture indices with repeats.
-    u.SplitDiffuse.clear();
-    u.SplitSpecular.clear();
-    for (auto& list : u.SplitTex) {
-        list.clear();
-    }
     if (!HasCornerAttributes()) {
         // Values of a resource without colours or texture coordinates are predicted as zero.
         const std::array<float, 4> zero{{0, 0, 0, 0}};
@@ -235,6 +309,11 @@ void U3DRM_ResourceDecoder::PredictFromSplit()
         AddPrediction(zero, u.NewSpecular);
         AddPrediction(zero, u.NewTex);
         return;
+    }
+    u.SplitDiffuse.clear();
+    u.SplitSpecular.clear();
+    for (auto& list : u.SplitTex) {
+        list.clear();
     }
     std::vector<std::uint32_t>& diffuse = u.Scratch;
     std::vector<std::uint32_t>& specular = u.Scratch2;
@@ -281,7 +360,9 @@ void U3DRM_ResourceDecoder::ReadNewValues(U3DRM_BitStreamReader& reader)
     auto readValues = [&](std::uint32_t countContext, std::uint32_t signContext, float iq, bool color,
                           std::vector<float>& out, const char* what) {
         const std::uint32_t count = reader.ReadCompressedU16(countContext);
-        reader.CheckCount(count, 0.125, what);
+        if (count != 0) { // nothing to check for the usual none
+            reader.CheckCount(count, 0.125, what);
+        }
         out.clear();
         for (std::uint32_t j = 0; j < count; ++j) {
             std::array<float, 4> d = color ? ReadColorDiff(reader, signContext, iq) : ReadTexCoordDiff(reader);
@@ -303,91 +384,90 @@ void U3DRM_ResourceDecoder::ReadNewValues(U3DRM_BitStreamReader& reader)
 void U3DRM_ResourceDecoder::ReadNewFaces(U3DRM_BitStreamReader& reader, std::uint32_t resolution,
                                          std::uint32_t count)
 {
-    // Each new face joins the split position, the new position and a third position. A
-    // local third position is an index into candidates that need the split faces' corners:
-    // it is looked up once they are in.
+    // Each new face joins the split position, the new position and a third position.
     MeshUpdate& u = myUpdate;
     u.NewFaces.resize(count);
+    if (count == 0) {
+        FindCandidates();
+    }
     for (auto& nf : u.NewFaces) {
         nf.Shading = ReadShading(reader);
         nf.Orientation = reader.ReadCompressedU8(C::FaceOrnt);
-        nf.LocalThird = reader.ReadCompressedU8(C::ThrdPosType) == 1;
-        if (nf.LocalThird) {
-            nf.Third = reader.ReadCompressedU32(C::Local3rdPos);
+        const std::uint8_t type = reader.ReadCompressedU8(C::ThrdPosType);
+        const std::uint32_t value = reader.ReadCompressedU32(type == 1 ? C::Local3rdPos : C::Static(resolution));
+        // The candidates come from the corners of the faces at the split position: their
+        // loads have been under way while the first face's values decoded.
+        if (&nf == &u.NewFaces.front()) {
+            FindCandidates();
+        }
+        if (type == 1) {
+            if (value >= u.LocalPositions.size()) {
+                reader.Fail("expected a local third position below " + std::to_string(u.LocalPositions.size()) +
+                            ", found " + std::to_string(value));
+            }
+            nf.Third = u.LocalPositions[value];
         } else {
-            nf.Third = reader.ReadCompressedU32(C::Static(resolution));
+            nf.Third = value;
             if (nf.Third >= resolution) {
                 reader.Fail("expected a third position below " + std::to_string(resolution) + ", found " +
                             std::to_string(nf.Third));
             }
         }
-    }
-}
-
-void U3DRM_ResourceDecoder::ResolveThirdPositions(U3DRM_BitStreamReader& reader)
-{
-    // Each new face's third position joins the candidates of the faces after it.
-    MeshUpdate& u = myUpdate;
-    for (auto& nf : u.NewFaces) {
-        if (nf.LocalThird) {
-            if (nf.Third >= u.LocalPositions.size()) {
-                reader.Fail("expected a local third position below " + std::to_string(u.LocalPositions.size()) +
-                            ", found " + std::to_string(nf.Third));
-            }
-            nf.Third = u.LocalPositions[nf.Third];
+        // The third position predicts the stay-or-move contexts and is a candidate from now on.
+        const std::size_t place = CandidatePlace(nf.Third);
+        u.PlaceFlags[place] |= nf.Orientation == 1 ? Flag::Left : Flag::Right;
+        if (place >= u.Candidates.size()) {
+            InsertUniqueDescending(u.LocalPositions, nf.Third);
         }
-        InsertUniqueDescending(u.LocalPositions, nf.Third);
         // The face joins the list of its third position once the faces have moved.
         myElementsAt.Prefetch(nf.Third);
     }
 }
 
+std::size_t U3DRM_ResourceDecoder::CandidatePlace(std::uint32_t position) const noexcept
+{
+    // After the candidates' places, one for the split position and one for any other.
+    const MeshUpdate& u = myUpdate;
+    const std::size_t count = u.Candidates.size();
+    if (position == u.Split) {
+        return count;
+    }
+    const std::size_t place = PlaceDescending(u.Candidates.data(), count, position);
+    return place < count && u.Candidates[place] == position ? place : count + 1;
+}
+
 void U3DRM_ResourceDecoder::ReadStayOrMove(U3DRM_BitStreamReader& reader)
 {
     // Stay or move for every face at the split position, largest face index first. The
-    // context predicts from the new faces (the corner after or before the split corner is
-    // the third position of a new face of right or left orientation) and from the faces
-    // already decided (whether one that moved, or one that stayed, uses a corner of this
-    // face). Positions and faces come in no order, so the tests are made without branches.
-    const U3DSchema_ModelResource& r = *myResource;
+    // context comes from the flags of the face's corners after and before the split corner,
+    // which the new faces and the faces already decided have set.
     MeshUpdate& u = myUpdate;
-    // Room for every face and its other corners; the counts say how many are in use.
     u.MoveFaces.resize(u.SplitFaces.size());
-    u.MovedPositions.resize(3 * u.SplitFaces.size());
-    u.StayedPositions.resize(3 * u.SplitFaces.size());
+    u.StayFaces.resize(u.SplitFaces.size());
+    // What the loop uses lives in registers across the calls to the reader.
+    std::uint8_t* flags = u.PlaceFlags.data();
+    const std::size_t splitPlace = u.Candidates.size(); // see CandidatePlace
+    const std::uint32_t* places = u.RingPlaces.data();
+    std::uint32_t* moveFaces = u.MoveFaces.data();
+    std::uint32_t* stayFaces = u.StayFaces.data();
     std::size_t moveCount = 0;
-    std::size_t moved = 0;
-    std::size_t stayed = 0;
+    std::size_t stayCount = 0;
     for (std::uint32_t f : u.SplitFaces) {
-        const std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
-        const std::size_t at = CornerOf(c, u.Split);
-        const std::uint32_t next = c[theNextCorner[at]];
-        const std::uint32_t previous = c[theNextCorner[theNextCorner[at]]];
-        bool nextRight = false, previousRight = false, nextLeft = false, previousLeft = false;
-        for (const auto& nf : u.NewFaces) {
-            const bool left = nf.Orientation == 1;
-            nextRight |= (nf.Third == next) & !left;
-            previousRight |= (nf.Third == previous) & !left;
-            nextLeft |= (nf.Third == next) & left;
-            previousLeft |= (nf.Third == previous) & left;
-        }
-        const bool one = nextRight || (!previousRight && !nextLeft && previousLeft);
-        const bool two = !nextRight && (previousRight || nextLeft);
-        std::uint32_t context = one ? C::StayMove1 : (two ? C::StayMove2 : C::StayMove0);
-        if (context == C::StayMove0) {
-            context = UsesAny(u.MovedPositions.data(), moved, c)
-                          ? C::StayMove3
-                          : (UsesAny(u.StayedPositions.data(), stayed, c) ? C::StayMove4 : C::StayMove0);
-        }
-        const bool move = reader.ReadCompressedU8(context) == 1;
-        u.MoveFaces[moveCount] = f;
+        const std::uint32_t around[2] = {places[0], places[1]};
+        places += 2;
+        const std::uint32_t key = StayMoveContexts::Key(flags[around[0]], flags[around[1]]);
+        const bool move = reader.ReadCompressedU8(C::StayMove0 + theStayMoveContexts.Of[key]) == 1;
+        moveFaces[moveCount] = f;
         moveCount += move;
-        const std::size_t grown = AppendOtherCorners(move ? u.MovedPositions.data() : u.StayedPositions.data(),
-                                                     move ? moved : stayed, c, u.Split);
-        moved = move ? grown : moved;
-        stayed = move ? stayed : grown;
+        stayFaces[stayCount] = f;
+        stayCount += !move;
+        // The split position itself is never a shared corner.
+        const std::uint8_t flag = move ? Flag::Moved : Flag::Stayed;
+        flags[around[0]] |= around[0] != splitPlace ? flag : 0;
+        flags[around[1]] |= around[1] != splitPlace ? flag : 0;
     }
     u.MoveFaces.resize(moveCount);
+    u.StayFaces.resize(stayCount);
 }
 
 void U3DRM_ResourceDecoder::IndicesAt(std::uint32_t position, const std::vector<std::uint32_t>& cornerIndex,
@@ -417,18 +497,28 @@ void U3DRM_ResourceDecoder::MoveFaces(U3DRM_BitStreamReader& reader)
     // the new values join the pools.
     U3DSchema_ModelResource& r = *myResource;
     MeshUpdate& u = myUpdate;
-    for (std::uint32_t f : u.MoveFaces) {
-        std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
-        const std::size_t k = CornerOf(c, u.Split);
-        // Only a resource with colours or texture coordinates needs the face's shading,
-        // a load from anywhere in the shading array.
-        if (HasCornerAttributes()) {
+    if (HasCornerAttributes()) {
+        // The local indices of a face's changes point among the indices of the faces still
+        // at the split position: each face leaves it before the next one reads.
+        for (std::uint32_t f : u.MoveFaces) {
+            std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
+            const std::size_t k = CornerOf(c, u.Split);
             ReadMovedCornerChanges(reader, f, 3ull * f + k);
+            c[k] = u.NewPosition;
+            myElementsAt.Remove(u.Split, f);
         }
-        c[k] = u.NewPosition;
-        // Moving faces come largest first, to a position that has no faces yet.
-        myElementsAt.Remove(u.Split, f);
-        myElementsAt.Append(u.NewPosition, f);
+    } else {
+        for (std::uint32_t f : u.MoveFaces) {
+            std::uint32_t* c = r.CornerPositions.data() + 3ull * f;
+            c[CornerOf(c, u.Split)] = u.NewPosition;
+        }
+        if (!u.MoveFaces.empty()) {
+            myElementsAt.Replace(u.Split, u.StayFaces.data(), u.StayFaces.size());
+        }
+    }
+    // The new position has no faces yet.
+    if (!u.MoveFaces.empty()) {
+        myElementsAt.Replace(u.NewPosition, u.MoveFaces.data(), u.MoveFaces.size());
     }
     r.DiffuseColors.insert(r.DiffuseColors.end(), u.NewDiffuse.begin(), u.NewDiffuse.end());
     r.SpecularColors.insert(r.SpecularColors.end(), u.NewSpecular.begin(), u.NewSpecular.end());
@@ -465,56 +555,82 @@ void U3DRM_ResourceDecoder::AddNewFaces(U3DRM_BitStreamReader& reader)
     U3DSchema_ModelResource& r = *myResource;
     MeshUpdate& u = myUpdate;
     const bool normals = (r.Attributes & 0x1) == 0;
-    std::vector<std::uint32_t>& third = u.Scratch;
     for (const auto& nf : u.NewFaces) {
-        const U3DSchema_ShadingDescription& s = r.Shadings[nf.Shading];
-        // Corner order while reading: split, new, third.
-        std::array<std::uint32_t, 3> diffuse{{NoIndex, NoIndex, NoIndex}};
-        std::array<std::uint32_t, 3> specular = diffuse;
-        std::array<std::array<std::uint32_t, MaxLayers>, 3> tex{};
-        if (s.HasDiffuse()) {
-            IndicesAt(nf.Third, r.CornerDiffuse, false, 0, third);
-            ReadFaceIndices(reader, C::ColorDup, C::ColorIndexType, C::ColorIndexLocal, C::ColorIndexGlobal,
-                            u.SplitDiffuse, third, r.DiffuseColors.size() / 4, diffuse, myLastDiffuse);
-        }
-        if (s.HasSpecular()) {
-            IndicesAt(nf.Third, r.CornerSpecular, false, 0, third);
-            ReadFaceIndices(reader, C::ColorDup, C::ColorIndexType, C::ColorIndexLocal, C::ColorIndexGlobal,
-                            u.SplitSpecular, third, r.SpecularColors.size() / 4, specular, myLastSpecular);
-        }
-        for (std::size_t l = 0; l < s.TextureDimensions.size(); ++l) {
-            IndicesAt(nf.Third, myCornerTexCoords, true, l, third);
-            std::array<std::uint32_t, 3> layer{{NoIndex, NoIndex, NoIndex}};
-            std::array<std::uint32_t, 3> last{{myLastTexCoord[0][l], myLastTexCoord[1][l], myLastTexCoord[2][l]}};
-            ReadFaceIndices(reader, C::TexCDup, C::TexCIndexType, C::TextureIndexLocal, C::TextureIndexGlobal,
-                            u.SplitTex[l], third, r.TextureCoords.size() / 4, layer, last);
-            for (std::size_t k = 0; k < 3; ++k) {
-                tex[k][l] = layer[k];
-                myLastTexCoord[k][l] = last[k];
-            }
-        }
         // Left orientation: split, new, third; right: new, split, third.
-        const std::size_t order[3] = {nf.Orientation == 1 ? 0u : 1u, nf.Orientation == 1 ? 1u : 0u, 2u};
-        const std::uint32_t positions[3] = {u.Split, u.NewPosition, nf.Third};
+        const bool left = nf.Orientation == 1;
+        const std::size_t order[3] = {left ? 0u : 1u, left ? 1u : 0u, 2u};
+        // A face joins the arrays only once all of it has been read.
+        if (HasCornerAttributes()) {
+            NewFaceIndices indices;
+            ReadNewFaceIndices(reader, nf, indices);
+            AppendCornerIndices(nf, order, indices);
+        }
         const std::uint32_t face = static_cast<std::uint32_t>(r.ElementShading.size());
         r.ElementShading.push_back(nf.Shading);
-        for (std::size_t k = 0; k < 3; ++k) {
-            const std::size_t from = order[k];
+        const std::uint32_t positions[3] = {u.Split, u.NewPosition, nf.Third};
+        for (std::size_t from : order) {
             r.CornerPositions.push_back(positions[from]);
-            if (normals) {
-                r.CornerNormals.push_back(0);
-            }
-            if (myHasDiffuse) {
-                r.CornerDiffuse.push_back(diffuse[from]);
-            }
-            if (myHasSpecular) {
-                r.CornerSpecular.push_back(specular[from]);
-            }
-            for (std::size_t l = 0; l < myMaxLayers; ++l) {
-                myCornerTexCoords.push_back(l < s.TextureDimensions.size() ? tex[from][l] : NoIndex);
-            }
+        }
+        if (normals) {
+            r.CornerNormals.insert(r.CornerNormals.end(), 3, 0u);
         }
         AddFaceToIndex(face);
+    }
+}
+
+void U3DRM_ResourceDecoder::ReadNewFaceIndices(U3DRM_BitStreamReader& reader, const NewFace& nf,
+                                               NewFaceIndices& indices)
+{
+    U3DSchema_ModelResource& r = *myResource;
+    MeshUpdate& u = myUpdate;
+    const U3DSchema_ShadingDescription& s = r.Shadings[nf.Shading];
+    std::vector<std::uint32_t>& third = u.Scratch;
+    if (s.HasDiffuse()) {
+        IndicesAt(nf.Third, r.CornerDiffuse, false, 0, third);
+        ReadFaceIndices(reader, C::ColorDup, C::ColorIndexType, C::ColorIndexLocal, C::ColorIndexGlobal,
+                        u.SplitDiffuse, third, r.DiffuseColors.size() / 4, indices.Diffuse, myLastDiffuse);
+    }
+    if (s.HasSpecular()) {
+        IndicesAt(nf.Third, r.CornerSpecular, false, 0, third);
+        ReadFaceIndices(reader, C::ColorDup, C::ColorIndexType, C::ColorIndexLocal, C::ColorIndexGlobal,
+                        u.SplitSpecular, third, r.SpecularColors.size() / 4, indices.Specular, myLastSpecular);
+    }
+    for (std::size_t l = 0; l < s.TextureDimensions.size(); ++l) {
+        IndicesAt(nf.Third, myCornerTexCoords, true, l, third);
+        std::array<std::uint32_t, 3> layer{{NoIndex, NoIndex, NoIndex}};
+        std::array<std::uint32_t, 3> last{{myLastTexCoord[0][l], myLastTexCoord[1][l], myLastTexCoord[2][l]}};
+        ReadFaceIndices(reader, C::TexCDup, C::TexCIndexType, C::TextureIndexLocal, C::TextureIndexGlobal,
+                        u.SplitTex[l], third, r.TextureCoords.size() / 4, layer, last);
+        for (std::size_t k = 0; k < 3; ++k) {
+            indices.Tex[k][l] = layer[k];
+            myLastTexCoord[k][l] = last[k];
+        }
+    }
+}
+
+void U3DRM_ResourceDecoder::AppendCornerIndices(const NewFace& nf, const std::size_t (&order)[3],
+                                                const NewFaceIndices& indices)
+{
+    U3DSchema_ModelResource& r = *myResource;
+    const std::size_t layers = r.Shadings[nf.Shading].TextureDimensions.size();
+    for (std::size_t from : order) {
+        if (myHasDiffuse) {
+            r.CornerDiffuse.push_back(indices.Diffuse[from]);
+        }
+        if (myHasSpecular) {
+            r.CornerSpecular.push_back(indices.Specular[from]);
+        }
+        for (std::size_t l = 0; l < myMaxLayers; ++l) {
+            myCornerTexCoords.push_back(l < layers ? indices.Tex[from][l] : NoIndex);
+        }
+    }
+}
+
+void U3DRM_ResourceDecoder::AddFaceToIndex(std::uint32_t face)
+{
+    const std::uint32_t* c = myResource->CornerPositions.data() + 3ull * face;
+    for (std::size_t k = 0; k < 3; ++k) {
+        myElementsAt.AppendLargest(c[k], face);
     }
 }
 

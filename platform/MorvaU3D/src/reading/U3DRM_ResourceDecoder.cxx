@@ -209,14 +209,6 @@ void U3DRM_ResourceDecoder::ReadBaseMesh(U3DRM_BitStreamReader& reader)
     }
 }
 
-void U3DRM_ResourceDecoder::AddFaceToIndex(std::uint32_t face)
-{
-    const std::uint32_t* c = myResource->CornerPositions.data() + 3ull * face;
-    for (std::size_t k = 0; k < 3; ++k) {
-        myElementsAt.Insert(c[k], face);
-    }
-}
-
 void U3DRM_ResourceDecoder::BuildFaceIndex()
 {
     if (myIndexBuilt) {
@@ -225,16 +217,38 @@ void U3DRM_ResourceDecoder::BuildFaceIndex()
     const U3DSchema_ModelResource& r = *myResource;
     myElementsAt.Assign(r.NumberOfPositions());
     const std::size_t per = r.CornersPerElement();
-    for (std::size_t e = r.NumberOfElements(); e-- > 0;) {
+    for (std::size_t e = 0; e < r.NumberOfElements(); ++e) {
         for (std::size_t k = 0; k < per; ++k) {
-            const std::uint32_t position = r.CornerPositions[e * per + k];
-            const auto list = myElementsAt.At(position);
-            if (list.empty() || list.First[list.Count - 1] != e) {
-                myElementsAt.Append(position, static_cast<std::uint32_t>(e));
-            }
+            myElementsAt.AppendLargest(r.CornerPositions[e * per + k], static_cast<std::uint32_t>(e));
         }
     }
     myIndexBuilt = true;
+}
+
+void U3DRM_ResourceDecoder::ReserveForUpdates(const U3DRM_BitStreamReader& reader, std::size_t updates)
+{
+    U3DSchema_ModelResource& r = *myResource;
+    // As for a base mesh, the memory set aside assumes at least one bit of data per new
+    // position and per new face; data coded more densely still decodes, growing the arrays.
+    const std::size_t bits = reader.RemainingBits();
+    const std::size_t positions = std::min(updates, bits);
+    const std::size_t declaredMore =
+        r.DeclaredElementCount > r.NumberOfElements() ? r.DeclaredElementCount - r.NumberOfElements() : 0;
+    const std::size_t faces = std::min(declaredMore, bits);
+    ReserveMore(r.Positions, 3 * positions);
+    myElementsAt.ReserveMore(positions);
+    ReserveMore(r.ElementShading, faces);
+    ReserveMore(r.CornerPositions, 3 * faces);
+    if ((r.Attributes & 0x1) == 0) {
+        ReserveMore(r.CornerNormals, 3 * faces);
+    }
+    if (myHasDiffuse) {
+        ReserveMore(r.CornerDiffuse, 3 * faces);
+    }
+    if (myHasSpecular) {
+        ReserveMore(r.CornerSpecular, 3 * faces);
+    }
+    ReserveMore(myCornerTexCoords, 3 * faces * myMaxLayers);
 }
 
 void U3DRM_ResourceDecoder::ReadProgressive(U3DRM_BitStreamReader& reader)
@@ -253,6 +267,9 @@ void U3DRM_ResourceDecoder::ReadProgressive(U3DRM_BitStreamReader& reader)
     }
     reader.CheckCount(end - start, 0.125, "resolution updates");
     BuildFaceIndex();
+    if (r.Kind == U3DSchema_ResourceKind::Mesh) {
+        ReserveForUpdates(reader, end - start);
+    }
     for (std::uint32_t i = start; i < end; ++i) {
         switch (r.Kind) {
         case U3DSchema_ResourceKind::Mesh:
@@ -423,8 +440,8 @@ void U3DRM_ResourceDecoder::ReadLineUpdate(U3DRM_BitStreamReader& reader, std::u
             r.CornerNormals.push_back(local < normalCount ? static_cast<std::uint32_t>(normalBase + local) : NoIndex);
             ReadEndAttributes(reader, shading, prediction.diffuse, prediction.specular);
         }
-        myElementsAt.Insert(first, line);
-        myElementsAt.Insert(resolution, line);
+        myElementsAt.AppendLargest(first, line);
+        myElementsAt.AppendLargest(resolution, line);
         CheckTotals(reader);
     }
 }
@@ -456,7 +473,7 @@ void U3DRM_ResourceDecoder::ReadPointUpdate(U3DRM_BitStreamReader& reader, std::
         const std::uint32_t local = reader.ReadCompressedU32(C::NormlIdx);
         r.CornerNormals.push_back(local < normalCount ? static_cast<std::uint32_t>(normalBase + local) : NoIndex);
         ReadEndAttributes(reader, shading, prediction.diffuse, prediction.specular);
-        myElementsAt.Insert(resolution, point);
+        myElementsAt.AppendLargest(resolution, point);
         CheckTotals(reader);
     }
 }

@@ -3,6 +3,7 @@
 #ifndef MorvaU3D_U3DRM_ResourceDecoder_HeaderFile
 #define MorvaU3D_U3DRM_ResourceDecoder_HeaderFile
 
+#include "U3DRM_DecoderSupport.hxx"
 #include "U3DRM_ElementLists.hxx"
 
 #include <MorvaU3D/U3DBase_Model.hxx>
@@ -42,19 +43,24 @@ private:
     std::uint32_t ReadShading(U3DRM_BitStreamReader& reader);
     void AddFaceToIndex(std::uint32_t face);
     void BuildFaceIndex();
+    // Sets memory aside for what up to updates resolution updates of a mesh add.
+    void ReserveForUpdates(const U3DRM_BitStreamReader& reader, std::size_t updates);
     // One resolution update of a mesh adds a position split off an existing one: the
     // update's steps, in the order of the data, over the state of MeshUpdate.
     void ReadResolutionUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
-    // The faces at the split position are read from memory only after the values that do
-    // not need them: their loads are under way while those decode.
+    // The faces at the split position and their corners are read from memory only after
+    // the values that do not need them: their loads are under way while those decode.
     void ReadSplit(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
     void ReadNewValues(U3DRM_BitStreamReader& reader);
-    void TakeSplitFaces();
     std::uint32_t ReadNewFaceCount(U3DRM_BitStreamReader& reader);
+    void TakeSplitFaces();
     void PredictFromSplit();
+    // Finds the candidate third positions once the first new face's values are read.
     void ReadNewFaces(U3DRM_BitStreamReader& reader, std::uint32_t resolution, std::uint32_t count);
-    void ResolveThirdPositions(U3DRM_BitStreamReader& reader);
+    void FindCandidates();
     void ReadStayOrMove(U3DRM_BitStreamReader& reader);
+    // A position's place among the candidate third positions (see MeshUpdate::Candidates).
+    std::size_t CandidatePlace(std::uint32_t position) const noexcept;
     void MoveFaces(U3DRM_BitStreamReader& reader);
     // The colour and texture index changes of a moving face's split corner.
     void ReadMovedCornerChanges(U3DRM_BitStreamReader& reader, std::uint32_t face, std::size_t corner);
@@ -95,17 +101,24 @@ private:
     std::array<float, 4> ReadTexCoordDiff(U3DRM_BitStreamReader& reader);
     void CheckTotals(U3DRM_BitStreamReader& reader) const;
 
-    // What the steps of one mesh resolution update share; kept between updates so that
-    // its lists keep their memory.
+    // A face that an update adds between the split, the new and a third position.
     struct NewFace
     {
         std::uint32_t Shading;
         std::uint8_t Orientation;
-        // Whether Third was read as an index into the candidate third positions (the other
-        // positions of the faces at the split), until ResolveThirdPositions looks it up.
-        bool LocalThird;
         std::uint32_t Third;
     };
+    // The colour and texture indices of a new face's corners (split, new, third).
+    struct NewFaceIndices
+    {
+        std::array<std::uint32_t, 3> Diffuse{{U3DRM_Support::NoIndex, U3DRM_Support::NoIndex, U3DRM_Support::NoIndex}};
+        std::array<std::uint32_t, 3> Specular = Diffuse;
+        std::array<std::array<std::uint32_t, U3DRM_Support::MaxLayers>, 3> Tex{};
+    };
+    void ReadNewFaceIndices(U3DRM_BitStreamReader& reader, const NewFace& face, NewFaceIndices& indices);
+    void AppendCornerIndices(const NewFace& face, const std::size_t (&order)[3], const NewFaceIndices& indices);
+    // What the steps of one mesh resolution update share; kept between updates so that
+    // its lists keep their memory.
     struct MeshUpdate
     {
         std::uint32_t Split = 0;
@@ -113,7 +126,18 @@ private:
         // The faces at the split position, largest first: a view of its list, valid until
         // the faces move.
         U3DRM_ElementLists::View SplitFaces{nullptr, 0};
-        std::vector<std::uint32_t> LocalPositions; // candidate third positions, largest first
+        // The other positions of the faces at the split position, largest first, each once.
+        U3DRM_Support::ShortList<std::uint32_t> Candidates;
+        // The candidate third positions of new faces: the candidates, then the third
+        // positions of new faces as they come; largest first.
+        U3DRM_Support::ShortList<std::uint32_t> LocalPositions;
+        // Per face at the split position, the places of its corners after and before the
+        // split corner (see CandidatePlace); RingKeys finds them: each such corner's
+        // position above its index in RingPlaces.
+        U3DRM_Support::ShortList<std::uint32_t> RingPlaces;
+        U3DRM_Support::ShortList<std::uint64_t> RingKeys;
+        // Per place, what the new faces and the faces already decided tell the stay-or-move contexts.
+        U3DRM_Support::ShortList<std::uint8_t> PlaceFlags;
         std::uint32_t NewDiffuseCount = 0;
         std::uint32_t NewSpecularCount = 0;
         std::uint32_t NewTexCount = 0;
@@ -125,7 +149,8 @@ private:
         // indices point.
         std::vector<std::uint32_t> SplitDiffuse, SplitSpecular;
         std::array<std::vector<std::uint32_t>, 8> SplitTex;
-        std::vector<std::uint32_t> MoveFaces, MovedPositions, StayedPositions;
+        // The faces at the split position that move and those that stay, largest first.
+        U3DRM_Support::ShortList<std::uint32_t> MoveFaces, StayFaces;
         std::vector<std::uint32_t> Scratch, Scratch2;
     };
 
