@@ -167,17 +167,6 @@ inline std::size_t PlaceDescending(const std::uint32_t* v, std::size_t n, std::u
     return static_cast<std::size_t>(base - v);
 }
 
-// Room for extra more elements, at least doubling the capacity: pieces that each reserve
-// their own share still grow the vector geometrically.
-template <typename T>
-void ReserveMore(std::vector<T>& v, std::size_t extra)
-{
-    const std::size_t needed = v.size() + extra;
-    if (needed > v.capacity()) {
-        v.reserve(std::max(needed, 2 * v.capacity()));
-    }
-}
-
 // Inserts into a list sorted largest first, unless present.
 template <typename List>
 void InsertUniqueDescending(List& v, std::uint32_t value)

@@ -8,6 +8,7 @@
 #define MorvaU3D_U3DRM_ElementLists_HeaderFile
 
 #include "U3DRM_DecoderSupport.hxx"
+#include "U3DRM_LargeArrays.hxx"
 
 #include <algorithm>
 #include <cstddef>
@@ -45,7 +46,7 @@ public:
         Clear();
         mySlots.resize(positions);
     }
-    void ReserveMore(std::size_t positions) { U3DRM_Support::ReserveMore(mySlots, positions); }
+    void ReserveMore(std::size_t positions) { U3DRM_LargeArrays::ReserveMore(mySlots, positions); }
     // One more position, with an empty list.
     void AddPosition() { mySlots.emplace_back(); }
     std::size_t Size() const noexcept { return mySlots.size(); }

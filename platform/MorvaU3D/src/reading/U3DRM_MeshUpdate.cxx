@@ -384,34 +384,30 @@ void U3DRM_ResourceDecoder::ReadNewValues(U3DRM_BitStreamReader& reader)
 void U3DRM_ResourceDecoder::ReadNewFaces(U3DRM_BitStreamReader& reader, std::uint32_t resolution,
                                          std::uint32_t count)
 {
-    // Each new face joins the split position, the new position and a third position.
+    // Each new face joins the split position, the new position and a third position. A
+    // local third position is an index among candidates that come from the corners of the
+    // faces at the split position: every new face's values are read while those corners
+    // load, and the local indices are looked up afterwards.
     MeshUpdate& u = myUpdate;
     u.NewFaces.resize(count);
-    if (count == 0) {
-        FindCandidates();
-    }
     for (auto& nf : u.NewFaces) {
         nf.Shading = ReadShading(reader);
         nf.Orientation = reader.ReadCompressedU8(C::FaceOrnt);
-        const std::uint8_t type = reader.ReadCompressedU8(C::ThrdPosType);
-        const std::uint32_t value = reader.ReadCompressedU32(type == 1 ? C::Local3rdPos : C::Static(resolution));
-        // The candidates come from the corners of the faces at the split position: their
-        // loads have been under way while the first face's values decoded.
-        if (&nf == &u.NewFaces.front()) {
-            FindCandidates();
+        nf.LocalThird = reader.ReadCompressedU8(C::ThrdPosType) == 1;
+        nf.Third = reader.ReadCompressedU32(nf.LocalThird ? C::Local3rdPos : C::Static(resolution));
+        if (!nf.LocalThird && nf.Third >= resolution) {
+            reader.Fail("expected a third position below " + std::to_string(resolution) + ", found " +
+                        std::to_string(nf.Third));
         }
-        if (type == 1) {
-            if (value >= u.LocalPositions.size()) {
+    }
+    FindCandidates();
+    for (auto& nf : u.NewFaces) {
+        if (nf.LocalThird) {
+            if (nf.Third >= u.LocalPositions.size()) {
                 reader.Fail("expected a local third position below " + std::to_string(u.LocalPositions.size()) +
-                            ", found " + std::to_string(value));
+                            ", found " + std::to_string(nf.Third));
             }
-            nf.Third = u.LocalPositions[value];
-        } else {
-            nf.Third = value;
-            if (nf.Third >= resolution) {
-                reader.Fail("expected a third position below " + std::to_string(resolution) + ", found " +
-                            std::to_string(nf.Third));
-            }
+            nf.Third = u.LocalPositions[nf.Third];
         }
         // The third position predicts the stay-or-move contexts and is a candidate from now on.
         const std::size_t place = CandidatePlace(nf.Third);

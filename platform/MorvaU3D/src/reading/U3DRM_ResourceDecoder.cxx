@@ -4,6 +4,7 @@
 
 #include "U3DRM_BitStreamReader.hxx"
 #include "U3DRM_DecoderSupport.hxx"
+#include "U3DRM_LargeArrays.hxx"
 
 #include <algorithm>
 
@@ -235,20 +236,20 @@ void U3DRM_ResourceDecoder::ReserveForUpdates(const U3DRM_BitStreamReader& reade
     const std::size_t declaredMore =
         r.DeclaredElementCount > r.NumberOfElements() ? r.DeclaredElementCount - r.NumberOfElements() : 0;
     const std::size_t faces = std::min(declaredMore, bits);
-    ReserveMore(r.Positions, 3 * positions);
+    U3DRM_LargeArrays::ReserveMore(r.Positions, 3 * positions);
     myElementsAt.ReserveMore(positions);
-    ReserveMore(r.ElementShading, faces);
-    ReserveMore(r.CornerPositions, 3 * faces);
+    U3DRM_LargeArrays::ReserveMore(r.ElementShading, faces);
+    U3DRM_LargeArrays::ReserveMore(r.CornerPositions, 3 * faces);
     if ((r.Attributes & 0x1) == 0) {
-        ReserveMore(r.CornerNormals, 3 * faces);
+        U3DRM_LargeArrays::ReserveMore(r.CornerNormals, 3 * faces);
     }
     if (myHasDiffuse) {
-        ReserveMore(r.CornerDiffuse, 3 * faces);
+        U3DRM_LargeArrays::ReserveMore(r.CornerDiffuse, 3 * faces);
     }
     if (myHasSpecular) {
-        ReserveMore(r.CornerSpecular, 3 * faces);
+        U3DRM_LargeArrays::ReserveMore(r.CornerSpecular, 3 * faces);
     }
-    ReserveMore(myCornerTexCoords, 3 * faces * myMaxLayers);
+    U3DRM_LargeArrays::ReserveMore(myCornerTexCoords, 3 * faces * myMaxLayers);
 }
 
 void U3DRM_ResourceDecoder::ReadProgressive(U3DRM_BitStreamReader& reader)

@@ -106,6 +106,9 @@ private:
     {
         std::uint32_t Shading;
         std::uint8_t Orientation;
+        // Whether Third was read as an index among the candidate third positions, until
+        // ReadNewFaces looks it up.
+        bool LocalThird;
         std::uint32_t Third;
     };
     // The colour and texture indices of a new face's corners (split, new, third).
