@@ -226,9 +226,7 @@ std::uint32_t U3DRM_ResourceDecoder::ReadNewFaceCount(U3DRM_BitStreamReader& rea
 {
     const U3DSchema_ModelResource& r = *myResource;
     const std::uint32_t count = reader.ReadCompressedU32(C::FaceCnt);
-    if (count != 0) {
-        reader.CheckCount(count, 0.125, "new faces");
-    }
+    reader.CheckCount(count, 0.125, "new faces");
     if (r.NumberOfElements() + count > r.DeclaredElementCount) {
         reader.Fail("expected at most " + std::to_string(r.DeclaredElementCount) + " faces in '" + r.Name +
                     "', found more");
@@ -360,9 +358,7 @@ void U3DRM_ResourceDecoder::ReadNewValues(U3DRM_BitStreamReader& reader)
     auto readValues = [&](std::uint32_t countContext, std::uint32_t signContext, float iq, bool color,
                           std::vector<float>& out, const char* what) {
         const std::uint32_t count = reader.ReadCompressedU16(countContext);
-        if (count != 0) { // nothing to check for the usual none
-            reader.CheckCount(count, 0.125, what);
-        }
+        reader.CheckCount(count, 0.125, what);
         out.clear();
         for (std::uint32_t j = 0; j < count; ++j) {
             std::array<float, 4> d = color ? ReadColorDiff(reader, signContext, iq) : ReadTexCoordDiff(reader);
