@@ -172,6 +172,8 @@ void AddPrediction(const std::array<float, 4>& prediction, std::vector<float>& v
 void U3DRM_ResourceDecoder::ReadResolutionUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution)
 {
     U3DSchema_ModelResource& r = *myResource;
+    // The faces at the split position lie anywhere in memory: their list, then their
+    // corners, load while the values that do not depend on them decode.
     ReadSplit(reader, resolution);
     ReadNewValues(reader);
     const std::uint32_t faceCount = ReadNewFaceCount(reader);
@@ -216,7 +218,7 @@ void U3DRM_ResourceDecoder::TakeSplitFaces()
     if (u.Split < myElementsAt.Size()) {
         u.SplitFaces = myElementsAt.At(u.Split);
     }
-    // Their corners are read once the face count is known.
+    // Their corners are read once the new faces' values are.
     for (std::uint32_t f : u.SplitFaces) {
         __builtin_prefetch(r.CornerPositions.data() + 3ull * f);
     }
