@@ -1,6 +1,8 @@
 // The adaptive frequencies of one dynamic context: growth, halving and the tree walk.
 #include "U3DRM_AdaptiveHistogram.hxx"
 
+#include <algorithm>
+
 namespace morva {
 namespace internal {
 
@@ -16,18 +18,26 @@ void U3DRM_AdaptiveHistogram::RebuildSmall(const std::uint32_t* counts)
 
 void U3DRM_AdaptiveHistogram::RebuildTree()
 {
-    const std::size_t n = myNodes.size();
-    for (auto& node : myNodes) {
-        node.Sum = 0;
-    }
+    const std::size_t n = TreeSize();
+    const std::uint16_t* counts = myTree.data();
+    std::uint16_t* sums = myTree.data() + n;
+    std::fill(sums, sums + n, std::uint16_t(0));
     for (std::size_t i = 1; i <= n; ++i) {
-        Node& node = myNodes[i - 1];
-        node.Sum = static_cast<std::uint16_t>(node.Sum + node.Count);
+        sums[i - 1] = static_cast<std::uint16_t>(sums[i - 1] + counts[i - 1]);
         const std::size_t up = i + (i & (~i + 1));
         if (up <= n) {
-            myNodes[up - 1].Sum = static_cast<std::uint16_t>(myNodes[up - 1].Sum + node.Sum);
+            sums[up - 1] = static_cast<std::uint16_t>(sums[up - 1] + sums[i - 1]);
         }
     }
+}
+
+void U3DRM_AdaptiveHistogram::ResizeTree(std::size_t size)
+{
+    // The counts stay, the nodes are rebuilt from them.
+    std::vector<std::uint16_t> grown(2 * size, 0);
+    std::copy(myTree.begin(), myTree.begin() + static_cast<std::ptrdiff_t>(TreeSize()), grown.begin());
+    myTree.swap(grown);
+    RebuildTree();
 }
 
 void U3DRM_AdaptiveHistogram::Prepare(std::uint32_t symbol, std::uint32_t limit)
@@ -43,20 +53,19 @@ void U3DRM_AdaptiveHistogram::Prepare(std::uint32_t symbol, std::uint32_t limit)
         while (size <= symbol) {
             size *= 2;
         }
-        myNodes.resize(size);
+        myTree.assign(2 * size, 0);
         for (std::uint32_t i = 0; i < SmallSymbols; ++i) {
-            myNodes[i].Count = static_cast<std::uint16_t>(counts[i]);
+            myTree[i] = static_cast<std::uint16_t>(counts[i]);
         }
         RebuildTree();
     } else if (IsSmall()) {
         mySmallInUse = symbol >= mySmallInUse ? SmallSymbols : mySmallInUse;
-    } else if (symbol >= myNodes.size()) {
-        std::size_t size = myNodes.size();
+    } else if (symbol >= TreeSize()) {
+        std::size_t size = TreeSize();
         while (size <= symbol) {
             size *= 2;
         }
-        myNodes.resize(size);
-        RebuildTree();
+        ResizeTree(size);
     }
     if (myTotal < limit) {
         return;
@@ -71,18 +80,18 @@ void U3DRM_AdaptiveHistogram::Prepare(std::uint32_t symbol, std::uint32_t limit)
         return;
     }
     std::uint32_t total = 0;
-    for (auto& node : myNodes) {
-        node.Count = static_cast<std::uint16_t>(node.Count >> 1);
-        total += node.Count;
+    for (std::size_t i = 0; i < TreeSize(); ++i) {
+        myTree[i] = static_cast<std::uint16_t>(myTree[i] >> 1);
+        total += myTree[i];
     }
-    myNodes[0].Count = static_cast<std::uint16_t>(myNodes[0].Count + 1);
+    myTree[0] = static_cast<std::uint16_t>(myTree[0] + 1);
     myTotal = total + 1;
     RebuildTree();
 }
 
 std::uint32_t U3DRM_AdaptiveHistogram::LastCounted(std::uint32_t& symbolCum) const noexcept
 {
-    std::uint32_t symbol = IsSmall() ? SmallSymbols : static_cast<std::uint32_t>(myNodes.size());
+    std::uint32_t symbol = IsSmall() ? SmallSymbols : static_cast<std::uint32_t>(TreeSize());
     while (symbol > 0 && Count(symbol - 1) == 0) {
         --symbol;
     }

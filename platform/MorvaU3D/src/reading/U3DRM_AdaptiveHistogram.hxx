@@ -59,7 +59,7 @@ public:
     }
 
     std::uint32_t Total() const noexcept { return myTotal; }
-    bool IsSmall() const noexcept { return myNodes.empty(); }
+    bool IsSmall() const noexcept { return myTree.empty(); }
     // How many of the small symbols may have counts: 4 until a symbol from 4 on is counted.
     // The sums of the others equal the total.
     std::uint32_t SmallSymbolsInUse() const noexcept { return mySmallInUse; }
@@ -71,14 +71,14 @@ public:
         if (IsSmall()) {
             return symbol >= SmallSymbols ? 0 : SmallSumBelow(symbol + 1) - mySmallSums[symbol];
         }
-        return symbol < myNodes.size() ? myNodes[symbol].Count : 0;
+        return symbol < TreeSize() ? myTree[symbol] : 0;
     }
 
     // Counts one more occurrence of symbol, halving every count first when the total has
     // reached limit (the escape keeps at least one).
     void Add(std::uint32_t symbol, std::uint32_t limit)
     {
-        if (myTotal >= limit || symbol >= (IsSmall() ? mySmallInUse : myNodes.size())) {
+        if (myTotal >= limit || symbol >= (IsSmall() ? mySmallInUse : TreeSize())) {
             Prepare(symbol, limit);
         }
         ++myTotal;
@@ -92,9 +92,11 @@ public:
             std::memcpy(mySmallSums, lanes, sizeof lanes);
             return;
         }
-        myNodes[symbol].Count = static_cast<std::uint16_t>(myNodes[symbol].Count + 1);
-        for (std::size_t i = symbol + 1; i <= myNodes.size(); i += i & (~i + 1)) {
-            myNodes[i - 1].Sum = static_cast<std::uint16_t>(myNodes[i - 1].Sum + 1);
+        const std::size_t n = TreeSize();
+        myTree[symbol] = static_cast<std::uint16_t>(myTree[symbol] + 1);
+        std::uint16_t* sums = myTree.data() + n;
+        for (std::size_t i = symbol + 1; i <= n; i += i & (~i + 1)) {
+            sums[i - 1] = static_cast<std::uint16_t>(sums[i - 1] + 1);
         }
     }
 
@@ -128,20 +130,16 @@ private:
     std::uint32_t FindInTree(std::uint32_t cum, std::uint32_t& symbolCum) const noexcept;
     void RebuildSmall(const std::uint32_t* counts);
     void RebuildTree();
+    void ResizeTree(std::size_t size);
 
-    // A symbol's count beside the node of the tree that ends at it: the walk's last steps
-    // and the count it then needs share cache lines. Tree sums never exceed the total,
-    // which halving keeps below 0x2000: 16 bits hold them, and the tree of a large context
-    // stays small.
-    struct Node
-    {
-        std::uint16_t Count = 0;
-        std::uint16_t Sum = 0;
-    };
     alignas(8) std::uint16_t mySmallSums[SmallSymbols] = {};
     std::uint32_t mySmallInUse = 4;
     std::uint32_t myTotal = 1;
-    std::vector<Node> myNodes; // once large: per symbol, a power of two long
+    std::size_t TreeSize() const noexcept { return myTree.size() / 2; }
+    // Once large: the counts of the symbols, then the nodes of the tree, each as many as
+    // the symbols (a power of two). The walk reads only the nodes, which stay compact in
+    // the nearest cache. Sums never exceed the total, which halving keeps below 0x2000.
+    std::vector<std::uint16_t> myTree;
 };
 
 inline std::uint32_t U3DRM_AdaptiveHistogram::FindInTree(std::uint32_t cum, std::uint32_t& symbolCum) const noexcept
@@ -152,13 +150,13 @@ inline std::uint32_t U3DRM_AdaptiveHistogram::FindInTree(std::uint32_t cum, std:
     // is taken by selection rather than by a branch the processor would mispredict half the
     // time. Even the largest trees stay in the nearest caches, so the steps fetch nothing
     // ahead (that cost more than it saved).
-    // Tree node i is myNodes[i - 1].
-    const std::size_t n = myNodes.size();
-    const Node* nodes = myNodes.data();
+    // Tree node i is sums[i - 1].
+    const std::size_t n = TreeSize();
+    const std::uint16_t* sums = myTree.data() + n;
     std::size_t position = 0;
     std::uint32_t below = 0;
     for (std::size_t step = n >> 1; step > 0; step >>= 1) {
-        const std::uint32_t sum = below + nodes[position + step - 1].Sum;
+        const std::uint32_t sum = below + sums[position + step - 1];
         const bool take = sum <= cum;
         position += take ? step : 0;
         below = take ? sum : below;
