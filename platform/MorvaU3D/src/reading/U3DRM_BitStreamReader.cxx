@@ -106,18 +106,7 @@ inline std::uint64_t U3DRM_BitStreamReader::PeekWindow(std::size_t position) con
 
 std::uint32_t U3DRM_BitStreamReader::PeekBits(std::size_t position, unsigned count) const noexcept
 {
-    // Bits are stored least significant first; bytes past the end read as zero.
-    std::size_t byte = position >> 3;
-    const unsigned shift = static_cast<unsigned>(position & 7);
-    std::uint64_t window = 0;
-    if (byte + 8 <= mySize) {
-        std::memcpy(&window, myData + byte, 8); // little-endian hosts only
-    } else {
-        for (unsigned i = 0; i < 8 && byte + i < mySize; ++i) {
-            window |= static_cast<std::uint64_t>(myData[byte + i]) << (8 * i);
-        }
-    }
-    return static_cast<std::uint32_t>((window >> shift) & ((1ull << count) - 1));
+    return static_cast<std::uint32_t>(PeekWindow(position) & ((1ull << count) - 1));
 }
 
 void U3DRM_BitStreamReader::CheckPosition()

@@ -145,7 +145,7 @@ void SortUniqueDescending(List& v)
     SortDescending(v);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < v.size(); ++i) {
-        const std::uint32_t x = v[i];
+        const auto x = v[i];
         const bool fresh = kept == 0 || x != v[kept - 1];
         v[kept] = x;
         kept += fresh;

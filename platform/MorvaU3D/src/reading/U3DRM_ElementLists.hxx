@@ -7,7 +7,6 @@
 #ifndef MorvaU3D_U3DRM_ElementLists_HeaderFile
 #define MorvaU3D_U3DRM_ElementLists_HeaderFile
 
-#include "U3DRM_DecoderSupport.hxx"
 #include "U3DRM_LargeArrays.hxx"
 
 #include <algorithm>

@@ -55,7 +55,8 @@ private:
     std::uint32_t ReadNewFaceCount(U3DRM_BitStreamReader& reader);
     void TakeSplitFaces();
     void PredictFromSplit();
-    // Finds the candidate third positions once the first new face's values are read.
+    // Reads every new face's values, then finds the candidate third positions and looks up
+    // the local ones.
     void ReadNewFaces(U3DRM_BitStreamReader& reader, std::uint32_t resolution, std::uint32_t count);
     void FindCandidates();
     void ReadStayOrMove(U3DRM_BitStreamReader& reader);
