@@ -202,10 +202,8 @@ double Span(const PRCBrep_CompressedLoop& loop)
         add(c.Start);
         add(c.End);
         if (c.Type == Kind::Arc) {
-            const PRCRM_Vector3 r = c.Start - c.Centre;
             for (int quarter = 1; quarter < 4; ++quarter) {
-                const double a = c.Sweep * quarter / 4.0;
-                add(c.Centre + r * std::cos(a) + c.Normal.Cross(r) * std::sin(a));
+                add(c.PointAt(c.Sweep * quarter / 4.0));
             }
         }
     }
