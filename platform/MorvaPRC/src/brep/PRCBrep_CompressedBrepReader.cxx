@@ -172,15 +172,21 @@ void PRCBrep_CompressedBrepReader::ReadFaceOfKind(std::uint32_t kind, PRCBrep_Fa
     }
 }
 
+PRCRM_Vector3 PRCBrep_CompressedBrepReader::ReadPlaneNormal()
+{
+    PRCBase_BitReader& bits = myReader.Bits();
+    const double x = bits.ReadDouble();
+    const double y = bits.ReadDouble();
+    return PRCBrep_CompressedSurfaces::PlaneNormal(x, y, bits.ReadBoolean());
+}
+
 void PRCBrep_CompressedBrepReader::ReadIsoFace(std::uint32_t kind, PRCBrep_Face& face)
 {
     PRCBase_BitReader& bits = myReader.Bits();
     PRCRM_Vector3 normal;
     bool firstSideIsMajor = false;
     if (kind == IsoPlane) {
-        const double x = bits.ReadDouble();
-        const double y = bits.ReadDouble();
-        normal = PRCBrep_CompressedSurfaces::PlaneNormal(x, y, bits.ReadBoolean());
+        normal = ReadPlaneNormal();
     } else if (kind == IsoTorus) {
         firstSideIsMajor = bits.ReadBoolean();
     }
@@ -225,9 +231,7 @@ void PRCBrep_CompressedBrepReader::ReadAnalyticFace(std::uint32_t kind, PRCBrep_
     PRCBase_BitReader& bits = myReader.Bits();
     PRCRM_Vector3 normal;
     if (kind == AnaPlane) {
-        const double x = bits.ReadDouble();
-        const double y = bits.ReadDouble();
-        normal = PRCBrep_CompressedSurfaces::PlaneNormal(x, y, bits.ReadBoolean());
+        normal = ReadPlaneNormal();
     }
     face.Reversed = !bits.ReadBoolean(); // orientation of the surface with the shell
     myTrims->StartFace(false);

@@ -38,6 +38,8 @@ private:
     void ReadShell(PRCBrep_Body& body);
     std::shared_ptr<const PRCBrep_Face> ReadFace(PRCBrep_Body& body);
     void ReadFaceOfKind(std::uint32_t kind, PRCBrep_Face& face);
+    // A plane's unit normal: its x and y, then the sign of its z.
+    PRCRM_Vector3 ReadPlaneNormal();
     void ReadIsoFace(std::uint32_t kind, PRCBrep_Face& face);
     void ReadIsoNurbsFace(PRCBrep_Face& face);
     void ReadAnalyticFace(std::uint32_t kind, PRCBrep_Face& face);

@@ -80,13 +80,23 @@ bool PRCBrep_CompressedCurve::ArcAbout(const PRCRM_Vector3& start, const PRCRM_V
     return true;
 }
 
-PRCRM_Vector3 PRCBrep_CompressedCurve::Middle() const
+bool PRCBrep_CompressedCurve::FullCircle(const PRCRM_Vector3& start, const PRCRM_Vector3& centre,
+                                         const PRCRM_Vector3& normal, PRCBrep_CompressedCurve& arc)
 {
-    // Start turned about the normal by half the sweep (Rodrigues' rotation; the radius is
+    arc.Type = Kind::Arc;
+    arc.Start = start;
+    arc.Centre = centre;
+    arc.Normal = normal;
+    arc.Sweep = 2.0 * M_PI;
+    return arc.Normal.Normalize() && arc.Radius() > 0.0;
+}
+
+PRCRM_Vector3 PRCBrep_CompressedCurve::PointAt(double angle) const
+{
+    // Start turned about the normal by `angle` (Rodrigues' rotation; the radius is
     // perpendicular to the normal).
     const PRCRM_Vector3 r = Start - Centre;
-    const double half = Sweep / 2.0;
-    return Centre + r * std::cos(half) + Normal.Cross(r) * std::sin(half);
+    return Centre + r * std::cos(angle) + Normal.Cross(r) * std::sin(angle);
 }
 
 std::shared_ptr<const PRCBrep_Edge> PRCBrep_CompressedCurve::ToEdge() const

@@ -49,8 +49,14 @@ struct PRCBrep_CompressedCurve
     // when the ends are opposite, on the centre or further than `tolerance` from one circle.
     static bool ArcAbout(const PRCRM_Vector3& start, const PRCRM_Vector3& end, const PRCRM_Vector3& centre,
                          bool overHalfTurn, double tolerance, PRCBrep_CompressedCurve& arc);
+    // The full circle about `centre` through `start`, turning about `normal` (normalised
+    // here). False when the normal has no direction or the start lies on the centre.
+    static bool FullCircle(const PRCRM_Vector3& start, const PRCRM_Vector3& centre, const PRCRM_Vector3& normal,
+                           PRCBrep_CompressedCurve& arc);
+    // The point of an arc `angle` along from its start.
+    PRCRM_Vector3 PointAt(double angle) const;
     // The point halfway along an arc.
-    PRCRM_Vector3 Middle() const;
+    PRCRM_Vector3 Middle() const { return PointAt(Sweep / 2.0); }
     // The angle from `from` to `to` (both perpendicular to the unit `normal`), turning about
     // `normal`, in [0, 2 pi).
     static double AngleAbout(const PRCRM_Vector3& from, const PRCRM_Vector3& to, const PRCRM_Vector3& normal);

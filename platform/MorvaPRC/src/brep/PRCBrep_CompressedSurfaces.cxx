@@ -202,10 +202,8 @@ double Span(const PRCBrep_CompressedLoop& loop)
         add(c.Start);
         add(c.End);
         if (c.Type == Kind::Arc) {
-            const PRCRM_Vector3 r = c.Start - c.Centre;
             for (int quarter = 1; quarter < 4; ++quarter) {
-                const double a = c.Sweep * quarter / 4.0;
-                add(c.Centre + r * std::cos(a) + c.Normal.Cross(r) * std::sin(a));
+                add(c.PointAt(c.Sweep * quarter / 4.0));
             }
         }
     }
@@ -271,6 +269,7 @@ void Finish(std::shared_ptr<PRCBrep_Surface> surface, const PRCBrep_CompressedIs
 }
 
 constexpr const char* OffSurface = "its boundary does not lie on the surface its data give";
+constexpr const char* ImpliedMisfit = "its implied sides do not fit its stored ones";
 constexpr const char* NoLoops = "an analytic face without loops (nothing bounds it)";
 
 // Whether every point's deviation from a surface stays within `tolerance`.
@@ -327,7 +326,7 @@ void PRCBrep_CompressedSurfaces::IsoPlane(const PRCRM_Vector3& normal, PRCBrep_C
         rules[s].Axis = normal;
     }
     if (!ImplySides(boundary, rules, myTolerance)) {
-        face.UnbuiltReason = "its implied sides do not fit its stored ones";
+        face.UnbuiltReason = ImpliedMisfit;
         return;
     }
     auto plane = Analytic(PRCBrep_Type::SURF_Plane, {});
@@ -357,7 +356,7 @@ void PRCBrep_CompressedSurfaces::IsoCylinder(PRCBrep_CompressedIsoBoundary& boun
     }
     const ArcRule rules[2] = {rule, rule};
     if (!ImplySides(boundary, rules, myTolerance)) {
-        face.UnbuiltReason = "its implied sides do not fit its stored ones";
+        face.UnbuiltReason = ImpliedMisfit;
         return;
     }
     auto cylinder = Analytic(PRCBrep_Type::SURF_Cylinder, {radius});
@@ -394,7 +393,7 @@ void PRCBrep_CompressedSurfaces::IsoTorus(bool firstSideIsMajor, PRCBrep_Compres
     rules[majorSide] = {false, centre, axis, 0.0};
     rules[1 - majorSide] = {true, centre, axis, majorRadius};
     if (!ImplySides(boundary, rules, myTolerance)) {
-        face.UnbuiltReason = "its implied sides do not fit its stored ones";
+        face.UnbuiltReason = ImpliedMisfit;
         return;
     }
     auto torus = Analytic(PRCBrep_Type::SURF_Torus, {majorRadius, minorRadius});
@@ -504,7 +503,7 @@ void PRCBrep_CompressedSurfaces::AnaPlane(const PRCRM_Vector3& normal, const Loo
         return;
     }
     auto plane = Analytic(PRCBrep_Type::SURF_Plane, {});
-    Place(*plane, PRCRM_Vector3::AnyPerpendicular(normal), normal, points.front());
+    Place(*plane, PRCRM_Vector3::AnyPerpendicular(normal), normal, origin);
     Finish(plane, loops, face);
 }
 

@@ -177,11 +177,7 @@ void PRCBrep_CompressedTrimReader::ReadIsoNurbsBoundary(PRCBrep_CompressedIsoBou
         } else if (arc.ThroughMiddle && !arc.Full) {
             built = PRCBrep_CompressedCurve::ArcThrough(curve.Start, arc.Point, curve.End, curve);
         } else if (arc.ThroughMiddle) {
-            curve.Type = PRCBrep_CompressedCurve::Kind::Arc;
-            curve.Centre = arc.Point;
-            curve.Normal = arc.Normal;
-            curve.Sweep = 2.0 * M_PI;
-            built = curve.Normal.Normalize() && curve.Radius() > 0.0;
+            built = PRCBrep_CompressedCurve::FullCircle(curve.Start, arc.Point, arc.Normal, curve);
         } else {
             built = PRCBrep_CompressedCurve::ArcAbout(curve.Start, curve.End, arc.Point, arc.OverHalfTurn,
                                                       myCurveTolerance, curve);
@@ -266,12 +262,8 @@ void PRCBrep_CompressedTrimReader::ReadCircle(PRCBrep_CompressedCurve& curve)
         const PRCRM_Vector3 start = ReadVertex();
         const PRCRM_Vector3 end = ReadVertex();
         if (full) {
-            curve.Type = PRCBrep_CompressedCurve::Kind::Arc;
-            curve.Start = start;
-            curve.Centre = ReadPoint();
-            curve.Normal = ReadPoint();
-            curve.Sweep = 2.0 * M_PI;
-            built = curve.Normal.Normalize() && curve.Radius() > 0.0;
+            const PRCRM_Vector3 centre = ReadPoint();
+            built = PRCBrep_CompressedCurve::FullCircle(start, centre, ReadPoint(), curve);
         } else {
             built = PRCBrep_CompressedCurve::ArcThrough(start, ReadPoint(), end, curve);
         }

@@ -276,12 +276,12 @@ std::shared_ptr<const PRCSchema_TESS_Tessellation> PRCBrep_Mesher::MeshItem(cons
     const std::uint32_t context = item.BiasedTopologicalContextIndex - 1;
     const std::uint32_t bodyIndex = item.BiasedBodyIndex - 1;
     if (const PRCBrep_Body* body = geometry.Body(context, bodyIndex)) {
-        Settings settings = FromFileStructure(fs, &geometry.Contexts[context]);
+        const PRCBrep_Context& owner = geometry.Contexts[context];
+        Settings settings = FromFileStructure(fs, &owner);
         settings.Size = partSize;
         auto mesh = std::make_shared<PRCSchema_TESS_Tessellation>(Mesh(*body, settings, partName));
         // The context's scale takes its geometry to the model's units (1000: metres to the
         // millimetres the parts are placed in).
-        const PRCBrep_Context& owner = geometry.Contexts[context];
         if (owner.HasScale && std::isfinite(owner.Scale) && owner.Scale > 0.0 && owner.Scale != 1.0) {
             for (auto& value : mesh->Positions) {
                 value *= owner.Scale;

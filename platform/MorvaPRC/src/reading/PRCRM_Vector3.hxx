@@ -25,7 +25,7 @@ struct PRCRM_Vector3
     {
         return {Y * o.Z - Z * o.Y, Z * o.X - X * o.Z, X * o.Y - Y * o.X};
     }
-    // The exact length, for measuring the rebuilt mesh.
+    // The exact length (compressed meshes are rebuilt with WriterLength instead).
     double Length() const noexcept { return std::sqrt(Dot(*this)); }
 
     // The length as writers of compressed meshes compute it when they normalise: the square
