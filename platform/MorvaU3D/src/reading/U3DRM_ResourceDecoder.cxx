@@ -152,20 +152,7 @@ void U3DRM_ResourceDecoder::ReadBaseMesh(U3DRM_BitStreamReader& reader)
     // bit of data per face, which real files always spend; data coded more densely than
     // that still decodes, growing the arrays.
     const bool normals = (r.Attributes & 0x1) == 0;
-    const std::size_t expected = std::min<std::size_t>(faceCount, reader.RemainingBits());
-    const std::size_t corners = 3 * expected;
-    r.ElementShading.reserve(expected);
-    r.CornerPositions.reserve(corners);
-    if (normals) {
-        r.CornerNormals.reserve(corners);
-    }
-    if (myHasDiffuse) {
-        r.CornerDiffuse.reserve(corners);
-    }
-    if (myHasSpecular) {
-        r.CornerSpecular.reserve(corners);
-    }
-    myCornerTexCoords.reserve(corners * myMaxLayers);
+    ReserveForFaces(std::min<std::size_t>(faceCount, reader.RemainingBits()), false);
     const std::uint32_t positionContext = C::Static(positionCount);
     const std::uint32_t normalContext = C::Static(normalCount);
     const std::uint32_t diffuseContext = C::Static(diffuseCount);
@@ -235,21 +222,33 @@ void U3DRM_ResourceDecoder::ReserveForUpdates(const U3DRM_BitStreamReader& reade
     const std::size_t positions = std::min(updates, bits);
     const std::size_t declaredMore =
         r.DeclaredElementCount > r.NumberOfElements() ? r.DeclaredElementCount - r.NumberOfElements() : 0;
-    const std::size_t faces = std::min(declaredMore, bits);
     U3DRM_LargeArrays::ReserveMore(r.Positions, 3 * positions);
     myElementsAt.ReserveMore(positions);
-    U3DRM_LargeArrays::ReserveMore(r.ElementShading, faces);
-    U3DRM_LargeArrays::ReserveMore(r.CornerPositions, 3 * faces);
+    ReserveForFaces(std::min(declaredMore, bits), true);
+}
+
+void U3DRM_ResourceDecoder::ReserveForFaces(std::size_t faces, bool readAtRandom)
+{
+    U3DSchema_ModelResource& r = *myResource;
+    const auto reserveMore = [readAtRandom](std::vector<std::uint32_t>& v, std::size_t extra) {
+        if (readAtRandom) {
+            U3DRM_LargeArrays::ReserveMore(v, extra);
+        } else {
+            v.reserve(v.size() + extra);
+        }
+    };
+    reserveMore(r.ElementShading, faces);
+    reserveMore(r.CornerPositions, 3 * faces);
     if ((r.Attributes & 0x1) == 0) {
-        U3DRM_LargeArrays::ReserveMore(r.CornerNormals, 3 * faces);
+        reserveMore(r.CornerNormals, 3 * faces);
     }
     if (myHasDiffuse) {
-        U3DRM_LargeArrays::ReserveMore(r.CornerDiffuse, 3 * faces);
+        reserveMore(r.CornerDiffuse, 3 * faces);
     }
     if (myHasSpecular) {
-        U3DRM_LargeArrays::ReserveMore(r.CornerSpecular, 3 * faces);
+        reserveMore(r.CornerSpecular, 3 * faces);
     }
-    U3DRM_LargeArrays::ReserveMore(myCornerTexCoords, 3 * faces * myMaxLayers);
+    reserveMore(myCornerTexCoords, 3 * faces * myMaxLayers);
 }
 
 void U3DRM_ResourceDecoder::ReadProgressive(U3DRM_BitStreamReader& reader)

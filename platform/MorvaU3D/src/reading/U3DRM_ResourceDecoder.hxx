@@ -45,6 +45,9 @@ private:
     void BuildFaceIndex();
     // Sets memory aside for what up to updates resolution updates of a mesh add.
     void ReserveForUpdates(const U3DRM_BitStreamReader& reader, std::size_t updates);
+    // Sets memory aside for the shading and corner arrays of that many more faces; arrays
+    // that progressive updates read at random places grow as large arrays do.
+    void ReserveForFaces(std::size_t faces, bool readAtRandom);
     // One resolution update of a mesh adds a position split off an existing one: the
     // update's steps, in the order of the data, over the state of MeshUpdate.
     void ReadResolutionUpdate(U3DRM_BitStreamReader& reader, std::uint32_t resolution);
