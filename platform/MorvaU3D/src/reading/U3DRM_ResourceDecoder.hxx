@@ -155,7 +155,7 @@ private:
         // position before any face moves, largest first: where the new faces' local
         // indices point.
         std::vector<std::uint32_t> SplitDiffuse, SplitSpecular;
-        std::array<std::vector<std::uint32_t>, 8> SplitTex;
+        std::array<std::vector<std::uint32_t>, U3DRM_Support::MaxLayers> SplitTex;
         // The faces at the split position that move and those that stay, largest first.
         U3DRM_Support::ShortList<std::uint32_t> MoveFaces, StayFaces;
         std::vector<std::uint32_t> Scratch, Scratch2;
@@ -185,7 +185,7 @@ private:
     // The indices used at the split, new and third corner of the previous new face.
     std::array<std::uint32_t, 3> myLastDiffuse{{0, 0, 0}};
     std::array<std::uint32_t, 3> myLastSpecular{{0, 0, 0}};
-    std::array<std::array<std::uint32_t, 8>, 3> myLastTexCoord{};
+    std::array<std::array<std::uint32_t, U3DRM_Support::MaxLayers>, 3> myLastTexCoord{};
 };
 
 } // namespace internal
