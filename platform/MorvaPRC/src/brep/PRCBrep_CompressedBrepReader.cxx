@@ -91,9 +91,9 @@ void PRCBrep_CompressedBrepReader::ReadBrepData(PRCBrep_Body& body)
     const std::uint32_t referenceBits = myBits.ReadWidthThenUnsigned();
     const std::uint32_t isoVertices = myBits.ReadUnsigned(referenceBits);
     const std::uint32_t isoCurves = myBits.ReadUnsigned(referenceBits);
-    myTrims = std::make_unique<PRCBrep_CompressedTrimReader>(myBits, myTolerance * PointStepPerTolerance,
-                                                             myTolerance * OnSurfacePerTolerance, referenceBits,
-                                                             isoVertices, isoCurves);
+    const double onSurface = myTolerance * OnSurfacePerTolerance;
+    myTrims.emplace(myBits, myTolerance * PointStepPerTolerance, onSurface, referenceBits, isoVertices, isoCurves);
+    mySurfaces.emplace(onSurface);
     if (bits.ReadBoolean()) { // a single connex of a single shell
         ReadShell(body);
     } else {
@@ -194,13 +194,12 @@ void PRCBrep_CompressedBrepReader::ReadIsoFace(std::uint32_t kind, PRCBrep_Face&
     myTrims->StartFace(true);
     PRCBrep_CompressedIsoBoundary boundary;
     myTrims->ReadIsoBoundary(boundary);
-    const PRCBrep_CompressedSurfaces surfaces(myTolerance * OnSurfacePerTolerance);
     if (kind == IsoPlane) {
-        surfaces.IsoPlane(normal, boundary, face);
+        mySurfaces->IsoPlane(normal, boundary, face);
     } else if (kind == IsoCylinder) {
-        surfaces.IsoCylinder(boundary, face);
+        mySurfaces->IsoCylinder(boundary, face);
     } else {
-        surfaces.IsoTorus(firstSideIsMajor, boundary, face);
+        mySurfaces->IsoTorus(firstSideIsMajor, boundary, face);
     }
 }
 
@@ -223,7 +222,7 @@ void PRCBrep_CompressedBrepReader::ReadIsoNurbsFace(PRCBrep_Face& face)
         face.UnbuiltReason = StoredKnots;
         return;
     }
-    PRCBrep_CompressedSurfaces(myTolerance * OnSurfacePerTolerance).IsoNurbs(patch, boundary, face);
+    mySurfaces->IsoNurbs(patch, boundary, face);
 }
 
 void PRCBrep_CompressedBrepReader::ReadAnalyticFace(std::uint32_t kind, PRCBrep_Face& face)
@@ -240,12 +239,11 @@ void PRCBrep_CompressedBrepReader::ReadAnalyticFace(std::uint32_t kind, PRCBrep_
         myTrims->ReadTrimLoops(loops);
         // A torus bounded only by single vertices stores one of its points to tell which
         // side of them the face is; the torus' own data suffice here.
-        if (kind == AnaTorus &&
-            PRCBrep_CompressedTrimReader::AllVertexLoops(loops, myTolerance * PointStepPerTolerance)) {
+        if (kind == AnaTorus && myTrims->AllVertexLoops(loops)) {
             myTrims->ReadPoint();
         }
     }
-    const PRCBrep_CompressedSurfaces surfaces(myTolerance * OnSurfacePerTolerance);
+    const PRCBrep_CompressedSurfaces& surfaces = *mySurfaces;
     switch (kind) {
     case AnaPlane: surfaces.AnaPlane(normal, loops, face); break;
     case AnaCylinder: {

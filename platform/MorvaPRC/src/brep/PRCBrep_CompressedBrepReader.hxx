@@ -5,11 +5,13 @@
 #define MorvaPRC_PRCBrep_CompressedBrepReader_HeaderFile
 
 #include "brep/PRCBrep_CompressedBits.hxx"
+#include "brep/PRCBrep_CompressedSurfaces.hxx"
 #include "brep/PRCBrep_CompressedTrimReader.hxx"
 #include "brep/PRCBrep_Entities.hxx"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace morva {
 namespace internal {
@@ -51,7 +53,9 @@ private:
     PRCRM_EntityReader& myReader;
     PRCBrep_GeometryReader& myGeometry;
     PRCBrep_CompressedBits myBits;
-    std::unique_ptr<PRCBrep_CompressedTrimReader> myTrims;
+    // Both follow from the body's tolerance.
+    std::optional<PRCBrep_CompressedTrimReader> myTrims;
+    std::optional<PRCBrep_CompressedSurfaces> mySurfaces;
     double myTolerance = 0.0;
     std::uint64_t myFaces = 0;
 };

@@ -216,14 +216,13 @@ void PRCBrep_CompressedTrimReader::ReadTrimLoops(std::vector<PRCBrep_CompressedL
     }
 }
 
-bool PRCBrep_CompressedTrimReader::AllVertexLoops(const std::vector<PRCBrep_CompressedLoop>& loops,
-                                                  double tolerance)
+bool PRCBrep_CompressedTrimReader::AllVertexLoops(const std::vector<PRCBrep_CompressedLoop>& loops) const
 {
     for (const auto& loop : loops) {
         const auto& sides = loop.Sides;
         if (sides.size() != 1 || sides.front().Reversed ||
             sides.front().Curve->Type != PRCBrep_CompressedCurve::Kind::Line ||
-            !((sides.front().Curve->End - sides.front().Curve->Start).Length() < tolerance)) {
+            !((sides.front().Curve->End - sides.front().Curve->Start).Length() < myPointStep)) {
             return false;
         }
     }

@@ -66,8 +66,8 @@ public:
     void ReadIsoNurbsBoundary(PRCBrep_CompressedIsoBoundary& boundary);
     // Loops up to the end mark.
     void ReadTrimLoops(std::vector<PRCBrep_CompressedLoop>& loops);
-    // Whether every loop is a single vertex (a line whose ends meet within `tolerance`).
-    static bool AllVertexLoops(const std::vector<PRCBrep_CompressedLoop>& loops, double tolerance);
+    // Whether every loop is a single vertex (a line whose ends meet within a point step).
+    bool AllVertexLoops(const std::vector<PRCBrep_CompressedLoop>& loops) const;
 
 private:
     PRCRM_Vector3 ReadVertex();
