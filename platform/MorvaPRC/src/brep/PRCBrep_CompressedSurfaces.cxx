@@ -280,6 +280,20 @@ bool AllWithin(const std::vector<PRCRM_Vector3>& points, double tolerance, Devia
                        [&](const PRCRM_Vector3& p) { return std::abs(deviation(p)) <= tolerance; });
 }
 
+// A point's distance from the plane through `origin` with the unit `normal`, signed.
+auto PlaneDeviation(const PRCRM_Vector3& origin, const PRCRM_Vector3& normal)
+{
+    return [=](const PRCRM_Vector3& p) { return (p - origin).Dot(normal); };
+}
+
+// The plane through `origin` with the unit `normal`.
+std::shared_ptr<PRCBrep_Surface> PlaneThrough(const PRCRM_Vector3& origin, const PRCRM_Vector3& normal)
+{
+    auto plane = Analytic(PRCBrep_Type::SURF_Plane, {});
+    Place(*plane, PRCRM_Vector3::AnyPerpendicular(normal), normal, origin);
+    return plane;
+}
+
 // A point's distance from a torus' surface, signed.
 auto TorusDeviation(const PRCRM_Vector3& centre, const PRCRM_Vector3& axis, double major, double minor)
 {
@@ -315,7 +329,7 @@ void PRCBrep_CompressedSurfaces::IsoPlane(const PRCRM_Vector3& normal, PRCBrep_C
                                           PRCBrep_Face& face) const
 {
     const PRCRM_Vector3 origin = boundary.Sides[0].From();
-    if (!AllWithin(Corners(boundary), myTolerance, [&](const PRCRM_Vector3& p) { return (p - origin).Dot(normal); })) {
+    if (!AllWithin(Corners(boundary), myTolerance, PlaneDeviation(origin, normal))) {
         face.UnbuiltReason = OffSurface;
         return;
     }
@@ -329,9 +343,7 @@ void PRCBrep_CompressedSurfaces::IsoPlane(const PRCRM_Vector3& normal, PRCBrep_C
         face.UnbuiltReason = ImpliedMisfit;
         return;
     }
-    auto plane = Analytic(PRCBrep_Type::SURF_Plane, {});
-    Place(*plane, PRCRM_Vector3::AnyPerpendicular(normal), normal, origin);
-    Finish(plane, boundary, face);
+    Finish(PlaneThrough(origin, normal), boundary, face);
 }
 
 void PRCBrep_CompressedSurfaces::IsoCylinder(PRCBrep_CompressedIsoBoundary& boundary, PRCBrep_Face& face) const
@@ -498,13 +510,11 @@ void PRCBrep_CompressedSurfaces::AnaPlane(const PRCRM_Vector3& normal, const Loo
         return;
     }
     const PRCRM_Vector3 origin = points.front();
-    if (!AllWithin(points, myTolerance, [&](const PRCRM_Vector3& p) { return (p - origin).Dot(normal); })) {
+    if (!AllWithin(points, myTolerance, PlaneDeviation(origin, normal))) {
         face.UnbuiltReason = OffSurface;
         return;
     }
-    auto plane = Analytic(PRCBrep_Type::SURF_Plane, {});
-    Place(*plane, PRCRM_Vector3::AnyPerpendicular(normal), normal, origin);
-    Finish(plane, loops, face);
+    Finish(PlaneThrough(origin, normal), loops, face);
 }
 
 void PRCBrep_CompressedSurfaces::AnaCylinder(const PRCRM_Vector3& axisPoint, PRCRM_Vector3 direction,
