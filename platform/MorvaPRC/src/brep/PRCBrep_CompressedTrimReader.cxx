@@ -20,10 +20,6 @@ constexpr std::uint32_t Hermite = 2;
 constexpr std::uint32_t Escape = 3;
 constexpr std::uint32_t Ellipse = 12;
 
-} // namespace
-
-namespace {
-
 // The item `index` names: iso faces' items come first (`isoCount` of them), then analytic faces'.
 template <typename Item>
 const Item& Stored(const PRCBrep_CompressedBits& bits, const std::vector<Item> (&stored)[2], std::uint32_t index,
