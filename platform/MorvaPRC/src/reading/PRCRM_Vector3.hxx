@@ -1,4 +1,4 @@
-// A small 3D vector of doubles for rebuilding compressed meshes.
+// A small 3D vector of doubles for rebuilding compressed meshes and compressed B-rep faces.
 #ifndef MorvaPRC_PRCRM_Vector3_HeaderFile
 #define MorvaPRC_PRCRM_Vector3_HeaderFile
 
