@@ -45,6 +45,8 @@ constexpr double PointStepPerTolerance = 0.01;
 constexpr double OnSurfacePerTolerance = 1.0;
 
 constexpr const char* StoredKnots = "a NURBS surface with stored knots, which are not rebuilt";
+// The kind named for a face code beyond the known kinds, or a curve where a face begins.
+constexpr const char* UnknownFaceKind = "unknown compressed face";
 
 // False when the vector is too short to give a direction.
 bool Normalise(PRCRM_Vector3& a)
@@ -73,7 +75,7 @@ const char* PRCBrep_CompressedBrepReader::FaceKindName(std::uint32_t kind)
                                         "iso torus",     "iso sphere",     "iso cone",         "iso NURBS",
                                         "analytic plane", "analytic cylinder", "analytic torus", "analytic sphere",
                                         "analytic cone", "analytic NURBS", "generic face"};
-    return kind < sizeof(names) / sizeof(names[0]) ? names[kind] : "unknown compressed face";
+    return kind < sizeof(names) / sizeof(names[0]) ? names[kind] : UnknownFaceKind;
 }
 
 void PRCBrep_CompressedBrepReader::ReadSingleWireBody()
@@ -135,7 +137,7 @@ std::shared_ptr<const PRCBrep_Face> PRCBrep_CompressedBrepReader::ReadFace(PRCBr
 {
     PRCBase_BitReader& bits = myReader.Bits();
     if (bits.ReadBit()) {
-        body.UnreadKinds.push_back("unknown compressed face");
+        body.UnreadKinds.push_back(UnknownFaceKind);
         bits.Fail("expected a compressed face, found a curve where a face begins");
     }
     const std::uint32_t kind = myBits.ReadUnsigned(4);
